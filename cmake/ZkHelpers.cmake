@@ -1,0 +1,66 @@
+# Shared build settings and helpers of the kit.
+
+if(MSVC)
+  message(FATAL_ERROR "The kit builds with GCC (native or mingw-w64).")
+endif()
+
+add_compile_options(-Wall -Wextra)
+if(WIN32)
+  # The Windows deliverables carry their runtime with them.
+  add_link_options(-static-libgcc -static-libstdc++ -static)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+endif()
+
+if(ZK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Is zplat a shared library? On Linux it is, so that a host program and the
+# libraries it loads share one platform state, as they share the OS on Windows.
+if(WIN32)
+  set(ZK_PLATFORM_LIBRARY_TYPE STATIC)
+else()
+  set(ZK_PLATFORM_LIBRARY_TYPE SHARED)
+  set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+  set(CMAKE_BUILD_RPATH "$ORIGIN")
+  set(CMAKE_INSTALL_RPATH "$ORIGIN")
+endif()
+
+macro(zk_setup_gtest)
+  if(CMAKE_CROSSCOMPILING)
+    # Debian ships the GoogleTest sources; build them for the target.
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    if(NOT TARGET GTest::gtest_main)
+      add_library(GTest::gtest ALIAS gtest)
+      add_library(GTest::gtest_main ALIAS gtest_main)
+      add_library(GTest::gmock ALIAS gmock)
+    endif()
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+  include(GoogleTest)
+endmacro()
+
+# zk_add_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program; its tests are registered with CTest under <label>.
+function(zk_add_test name)
+  cmake_parse_arguments(T "" "LABEL;WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}")
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+      PROPERTIES LABELS "${T_LABEL}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

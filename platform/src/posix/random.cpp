@@ -1,0 +1,25 @@
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "zplat/lasterror.h"
+
+namespace zplat {
+
+bool systemRandomBytes(void* buffer, size_t length) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t got = 0;
+    while (got < length) {
+        ssize_t n = getrandom(out + got, length - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            setLastError(errorFromErrno(errno));
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace zplat

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages the kit needs, only those that are missing.
+#   scripts/setup.sh build   compilers, CMake, Ninja, Bison
+#   scripts/setup.sh test    build + GoogleTest + the Windows cross build and wine
+set -eu
+
+profile=${1:-build}
+
+pkgs="build-essential cmake ninja-build bison"
+case "$profile" in
+  build) ;;
+  test) pkgs="$pkgs libgtest-dev libgmock-dev googletest libbenchmark-dev tcc mingw-w64 wine wine32:i386 wine64" ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+
+missing=""
+for p in $pkgs; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  case "$missing" in
+    *:i386*)
+      if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $SUDO dpkg --add-architecture i386
+      fi ;;
+  esac
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
