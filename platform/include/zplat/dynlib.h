@@ -17,5 +17,8 @@ ZPLAT_API bool freeLibrary(void* library);
 ZPLAT_API std::string libraryFileName(std::string_view name);
 // The folder of the running program.
 ZPLAT_API std::string programDirectory();
+// The folder of the program or shared library that holds the given address
+// (a library finds files installed beside itself).
+ZPLAT_API std::string moduleDirectory(const void* addressInModule);
 
 }  // namespace zplat

@@ -5,6 +5,7 @@
 namespace zplat {
 
 bool systemRandomBytes(void* buffer, size_t length);  // per platform
+RandomFailure systemKeyContainerRandom(const char* container, void* buffer, size_t length);
 
 namespace {
 std::mutex gRandomMutex;
@@ -17,6 +18,14 @@ bool randomBytes(void* buffer, size_t length) {
         if (gSource) return gSource(buffer, length);
     }
     return systemRandomBytes(buffer, length);
+}
+
+RandomFailure keyContainerRandom(const char* container, void* buffer, size_t length) {
+    {
+        std::lock_guard<std::mutex> lock(gRandomMutex);
+        if (gSource) return gSource(buffer, length) ? RandomFailure::None : RandomFailure::Generate;
+    }
+    return systemKeyContainerRandom(container, buffer, length);
 }
 
 void setRandomSource(std::function<bool(void*, size_t)> source) {

@@ -23,6 +23,15 @@ std::string programDirectory() {
     return dirName(buf);
 }
 
+std::string moduleDirectory(const void* addressInModule) {
+    Dl_info info;
+    if (addressInModule && dladdr(addressInModule, &info) && info.dli_fname) {
+        std::string file = info.dli_fname;
+        if (file.find('/') != std::string::npos) return dirName(file);
+    }
+    return programDirectory();
+}
+
 void* loadLibrary(std::string_view name) {
     std::string n(name);
     bool hasSep = n.find('/') != std::string::npos || n.find('\\') != std::string::npos;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "zplat/lasterror.h"
+#include "zplat/random.h"
 
 namespace zplat {
 
@@ -20,6 +21,11 @@ bool systemRandomBytes(void* buffer, size_t length) {
         got += static_cast<size_t>(n);
     }
     return true;
+}
+
+// POSIX has no key containers: the kernel's random source serves directly.
+RandomFailure systemKeyContainerRandom(const char*, void* buffer, size_t length) {
+    return systemRandomBytes(buffer, length) ? RandomFailure::None : RandomFailure::Generate;
 }
 
 }  // namespace zplat
