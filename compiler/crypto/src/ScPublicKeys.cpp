@@ -75,12 +75,17 @@ bool parseLine(std::string_view line, KeyFile& file) {
         // One byte: an odd exponent of at least 3 (1 would leave the key in the clear).
         if (file.hasExponent || words[1].size() > 2)
             return false;
-        std::string padded =
-            words[1].size() == 1 ? "0" + std::string(words[1]) : std::string(words[1]);
-        if (!parseHex(padded, bytes) || bytes[0] < 3 || !(bytes[0] & 1))
+        int value = 0;
+        for (char c : words[1]) {
+            const int digit = hexValue(c);
+            if (digit < 0)
+                return false;
+            value = value * 16 + digit;
+        }
+        if (value < 3 || !(value & 1))
             return false;
         file.hasExponent = true;
-        file.exponent = bytes[0];
+        file.exponent = uint8_t(value);
         return true;
     }
     if (words[0] == "key" && words.size() == 3) {

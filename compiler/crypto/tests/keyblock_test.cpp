@@ -203,14 +203,16 @@ TEST_F(KeyFile, KeyThatCannotBeUnwrappedFails) {
     }
 }
 
+// The test program is the module that holds the library here, as qsc or
+// zmasco is in use.
 TEST(KeyFilePath, EnvironmentOverridesTheFileBesideTheModule) {
+    static const int anchor = 0;
+    const std::string beside = zplat::joinPath(zplat::moduleDirectory(&anchor), kPublicKeyFileName);
     zplat::unsetEnv(kPublicKeyFileVariable);
-    EXPECT_EQ(ScPublicKeyFilePath(),
-              zplat::joinPath(zplat::programDirectory(), kPublicKeyFileName));
+    EXPECT_EQ(ScPublicKeyFilePath(), beside);
     zplat::setEnv(kPublicKeyFileVariable, "/somewhere/keys.txt");
     EXPECT_EQ(ScPublicKeyFilePath(), "/somewhere/keys.txt");
     zplat::setEnv(kPublicKeyFileVariable, "");
-    EXPECT_EQ(ScPublicKeyFilePath(),
-              zplat::joinPath(zplat::programDirectory(), kPublicKeyFileName));
+    EXPECT_EQ(ScPublicKeyFilePath(), beside);
     zplat::unsetEnv(kPublicKeyFileVariable);
 }
