@@ -7,49 +7,82 @@
 
 namespace settings_test {
 
-std::string describe(SettingsValue& value) {
+namespace {
+
+// Appends piece by piece: GCC 12 warns falsely (-Wrestrict) about
+// "literal" + std::string at -O2.
+void describeInto(SettingsValue& value, std::string& out) {
     switch (value.kind()) {
     case SettingsValue::kNone:
-        return "none";
-    case SettingsValue::kText: {
-        const char* text = value.asText();
-        return text ? "\"" + std::string(text) + "\"" : "null";
-    }
+        out += "none";
+        return;
+    case SettingsValue::kText:
+        if (const char* text = value.asText()) {
+            out += '"';
+            out += text;
+            out += '"';
+        } else {
+            out += "null";
+        }
+        return;
     case SettingsValue::kInteger:
-        return std::to_string(value.asInteger());
+        out += std::to_string(value.asInteger());
+        return;
     case SettingsValue::kBoolean:
-        return value.asBoolean() ? "true" : "false";
+        out += value.asBoolean() ? "true" : "false";
+        return;
     case SettingsValue::kReal: {
         char buffer[64];
         auto result = std::to_chars(buffer, buffer + sizeof buffer, value.asReal());
-        return "r" + std::string(buffer, result.ptr);
+        out += 'r';
+        out.append(buffer, result.ptr);
+        return;
     }
     case SettingsValue::kList: {
         SettingsList* list = value.asList();
-        std::string out = "(";
+        out += '(';
         bool firstItem = true;
         for (SettingsValue* item = list->first(); item; item = list->next()) {
             if (!firstItem)
                 out += ' ';
             firstItem = false;
-            if (const char* name = list->currentName())
-                out += "{" + std::string(name) + "}";
-            out += describe(*item);
+            if (const char* name = list->currentName()) {
+                out += '{';
+                out += name;
+                out += '}';
+            }
+            describeInto(*item, out);
         }
-        return out + ")";
+        out += ')';
+        return;
     }
     }
-    return "?";
+}
+
+void describeEntriesInto(SettingsList& list, std::string& out) {
+    bool firstEntry = true;
+    for (SettingsValue* value = list.first(); value; value = list.next()) {
+        if (!firstEntry)
+            out += ' ';
+        firstEntry = false;
+        if (const char* name = list.currentName())
+            out += name;
+        out += '=';
+        describeInto(*value, out);
+    }
+}
+
+} // namespace
+
+std::string describe(SettingsValue& value) {
+    std::string out;
+    describeInto(value, out);
+    return out;
 }
 
 std::string describeEntries(SettingsList& list) {
     std::string out;
-    for (SettingsValue* value = list.first(); value; value = list.next()) {
-        if (!out.empty())
-            out += ' ';
-        const char* name = list.currentName();
-        out += (name ? name : "") + std::string("=") + describe(*value);
-    }
+    describeEntriesInto(list, out);
     return out;
 }
 
@@ -58,14 +91,17 @@ std::string describeFile(SettingsList& file) {
     for (SettingsValue* value = file.first(); value; value = file.next()) {
         if (!out.empty())
             out += ' ';
-        const char* name = file.currentName();
-        out += "[" + std::string(name ? name : "") + "]";
+        out += '[';
+        if (const char* name = file.currentName())
+            out += name;
+        out += ']';
         if (SettingsList* section = value->asList()) {
-            std::string entries = describeEntries(*section);
-            if (!entries.empty())
-                out += " " + entries;
+            if (section->count() > 0)
+                out += ' ';
+            describeEntriesInto(*section, out);
         } else {
-            out += "=" + describe(*value);
+            out += '=';
+            describeInto(*value, out);
         }
     }
     return out;

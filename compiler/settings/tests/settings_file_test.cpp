@@ -11,7 +11,6 @@
 
 namespace {
 
-using settings_test::describe;
 using settings_test::describeEntries;
 using settings_test::describeFile;
 
