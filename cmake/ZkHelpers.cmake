@@ -9,6 +9,9 @@ if(WIN32)
   # The Windows deliverables carry their runtime with them.
   add_link_options(-static-libgcc -static-libstdc++ -static)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # DLLs carry their plain names ("zmasco.dll"), not MinGW's "lib" prefix.
+  set(CMAKE_SHARED_LIBRARY_PREFIX "")
+  set(CMAKE_SHARED_MODULE_PREFIX "")
 endif()
 
 if(ZK_SANITIZE)
