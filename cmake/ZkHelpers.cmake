@@ -31,6 +31,12 @@ else()
   set(CMAKE_INSTALL_RPATH "$ORIGIN")
 endif()
 
+# Windows programs run under wine in a prefix of this build tree (see wine-run.sh).
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh
+                                    ${CMAKE_BINARY_DIR}/wineprefix)
+endif()
+
 macro(zk_setup_gtest)
   if(CMAKE_CROSSCOMPILING)
     # Debian ships the GoogleTest sources; build them for the target.
