@@ -97,15 +97,17 @@ bool readFile(std::string_view path, std::string& out, bool textMode) {
     if (sz > 0)
         out.reserve(static_cast<size_t>(sz));
     char buf[65536];
-    setLastError(kErrorSuccess);
     for (;;) {
+        // read() gives 0 both at the end and on failure; only a failure sets the error.
+        setLastError(kErrorSuccess);
         size_t n = f.read(buf, sizeof buf);
-        if (n == 0)
+        if (n == 0) {
+            if (getLastError() != kErrorSuccess)
+                return false;
             break;
+        }
         out.append(buf, n);
     }
-    if (getLastError() != kErrorSuccess)
-        return false;
     if (textMode) {
         size_t w = 0;
         for (size_t r = 0; r < out.size(); ++r) {
