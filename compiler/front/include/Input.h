@@ -10,7 +10,7 @@
 #include <string>
 
 class Input {
-public:
+  public:
     // End of input. Every byte of a source, 0xFF included, is an ordinary character.
     static constexpr int kEnd = -1;
 
@@ -38,19 +38,20 @@ public:
     virtual int popInclude();
 
     int next() {
-        if (pos_ < limit_) return *pos_++;
+        if (pos_ < limit_)
+            return *pos_++;
         return getChar();
     }
 
-protected:
+  protected:
     const unsigned char* pos_ = nullptr;
     const unsigned char* limit_ = nullptr;
 };
 
 // Files from disk, with one level per nested #include.
 class InputFile : public Input {
-public:
-    static constexpr int kLevels = 8;  // the main file and 7 nested includes
+  public:
+    static constexpr int kLevels = 8; // the main file and 7 nested includes
     static constexpr int kPushBack = 30;
 
     explicit InputFile(const char* name);
@@ -69,13 +70,13 @@ public:
 
     int level() const { return level_; }
 
-private:
+  private:
     struct Level {
         std::string name;
         bool hasName = false;
-        std::string data;  // the whole file, CR LF read as LF
+        std::string data; // the whole file, CR LF read as LF
         bool isOpen = false;
-        size_t position = 0;  // read offset while a deeper level is current
+        size_t position = 0; // read offset while a deeper level is current
         int savedLine = 0;
     };
 
@@ -88,12 +89,12 @@ private:
     int level_ = 0;
     std::array<int, kPushBack> pushBack_{};
     int pushBackTop_ = -1;
-    const unsigned char* end_ = nullptr;  // end of the current level's data
+    const unsigned char* end_ = nullptr; // end of the current level's data
 };
 
 // A text held in memory; it has no name and cannot include files.
 class InputString : public Input {
-public:
+  public:
     InputString() = default;
     explicit InputString(const char* text) { setText(text); }
 
@@ -106,7 +107,7 @@ public:
     // Giving back the end of input changes nothing: the next read is the end again.
     void ungetChar(int c) override;
 
-private:
+  private:
     std::string text_;
     bool hasText_ = false;
 };

@@ -25,16 +25,16 @@ class Symtab;
 class SymtabEntry;
 
 class Parser {
-public:
+  public:
     // Limits of the lexer's text areas.
-    static constexpr int kMaxNameLength = 257;      // identifier, with an internal blank
-    static constexpr int kMaxLiteralLength = 1279;  // string literal, joined parts together
+    static constexpr int kMaxNameLength = 257;     // identifier, with an internal blank
+    static constexpr int kMaxLiteralLength = 1279; // string literal, joined parts together
     static constexpr int kMaxCharConstLength = 1280;
     static constexpr int kMaxNumberLength = 128;
-    static constexpr int kDirectiveLength = 299;  // longer directive lines are cut
-    static constexpr int kMaxPathLength = 259;    // include paths and the registry folder
-    static constexpr int kMessageLength = 199;    // longer messages are cut
-    static constexpr int kIncludeDepth = 7;       // nested includes below the main file
+    static constexpr int kDirectiveLength = 299; // longer directive lines are cut
+    static constexpr int kMaxPathLength = 259;   // include paths and the registry folder
+    static constexpr int kMessageLength = 199;   // longer messages are cut
+    static constexpr int kIncludeDepth = 7;      // nested includes below the main file
 
     Parser();
     Parser(const Parser&) = delete;
@@ -165,11 +165,11 @@ public:
     // Preprocessor state (for tests and tools).
     bool conditionalActive() const { return conditionalActive_; }
 
-protected:
+  protected:
     // Formats and prints one error or warning line.
     void report(bool isError, const char* format, va_list args);
 
-private:
+  private:
     int runGrammar();
 
     // Lexer.
@@ -204,9 +204,9 @@ private:
 
     // Lexer.
     ScKeywordTable keywords_;
-    std::string name_;       // identifier being read
-    std::string number_;     // number being read
-    std::string directive_;  // directive line being handled
+    std::string name_;      // identifier being read
+    std::string number_;    // number being read
+    std::string directive_; // directive line being handled
 
     // Position.
     int line_ = 0;

@@ -8,11 +8,11 @@
 
 struct ScKeyword {
     const char* word;
-    int token;  // kInternalMarker for __internal
+    int token; // kInternalMarker for __internal
 };
 
 class ScKeywordTable {
-public:
+  public:
     // The token of the "__internal" row: it marks the next identifier as an
     // internal name instead of being returned.
     static constexpr int kInternalMarker = -1;
@@ -35,7 +35,7 @@ public:
     // Row index stored in a slot, -1 when the slot is empty (for tests).
     int slotRow(int slot) const { return slots_[slot].row; }
 
-private:
+  private:
     struct Slot {
         int row = -1;
         uint32_t hash = 0;

@@ -86,11 +86,11 @@
 
 enum ScToken : int {
     T_END = 0,
-    T_FIRST_NAMED = 257,  // the named tokens follow, from 258
+    T_FIRST_NAMED = 257, // the named tokens follow, from 258
 #define SC_TOKEN_ENUM(name) name,
     SC_TOKEN_LIST(SC_TOKEN_ENUM)
 #undef SC_TOKEN_ENUM
-    T_AFTER_LAST_NAMED
+        T_AFTER_LAST_NAMED
 };
 
 static_assert(T_KEY == 258 && T_RESERVED == 308 && T_ERROR == 309 && T_SIZEOF == 335);

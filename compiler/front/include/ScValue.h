@@ -29,7 +29,7 @@ using ScStorageTag = uintptr_t;
 struct ScConstValue {
     int32_t ival = 0;
     double dval = 0.0;
-    int type = 0;  // 4 int, 5 char, 6 byte, 2 double, other codes for non-numbers
+    int type = 0; // 4 int, 5 char, 6 byte, 2 double, other codes for non-numbers
 
     // The value as an int where one is needed: byte zero-extended, char
     // sign-extended, double truncated (a double outside the int range gives
@@ -37,7 +37,8 @@ struct ScConstValue {
     int32_t toInt() const {
         switch (type) {
         case 2:
-            if (!(dval > -2147483649.0 && dval < 2147483648.0)) return INT32_MIN;
+            if (!(dval > -2147483649.0 && dval < 2147483648.0))
+                return INT32_MIN;
             return static_cast<int32_t>(dval);
         case 5:
             return static_cast<int8_t>(ival);
@@ -54,19 +55,19 @@ struct ScConstValue {
 // Type of a declaration in progress.
 struct ScTypeDesc {
     int type = 0;
-    SymtabEntryStruct* structType = nullptr;  // for type 8
+    SymtabEntryStruct* structType = nullptr; // for type 8
     bool isConst = false;
     bool reference = false;
-    int staticGuard = 0;  // code position of the static guard's jump word, 0 when not static
+    int staticGuard = 0; // code position of the static guard's jump word, 0 when not static
 };
 
 // What a run-time expression left on the evaluation stack.
 struct ScExprDesc {
-    SymtabEntry* var = nullptr;  // the variable, constant or member named; none when computed
+    SymtabEntry* var = nullptr; // the variable, constant or member named; none when computed
     int type = 0;
-    int endPosition = 0;  // code position after the code producing the value
-    int address = 0;      // data or frame offset, member offsets included
-    int storageMark = 0;  // storage offset saved when the statement started
+    int endPosition = 0; // code position after the code producing the value
+    int address = 0;     // data or frame offset, member offsets included
+    int storageMark = 0; // storage offset saved when the statement started
     ScStorageTag tag = 0;
     bool local = false;
     bool loaded = false;         // the value, not only the address, is on the stack

@@ -8,23 +8,37 @@
 
 Input::~Input() = default;
 
-int Input::open() { return 0; }
+int Input::open() {
+    return 0;
+}
 
-int Input::close() { return 0; }
+int Input::close() {
+    return 0;
+}
 
 void Input::setName(const char*) {}
 
-const char* Input::getName() const { return nullptr; }
+const char* Input::getName() const {
+    return nullptr;
+}
 
-int Input::pushInclude(int) { return -1; }
+int Input::pushInclude(int) {
+    return -1;
+}
 
-int Input::popInclude() { return -1; }
+int Input::popInclude() {
+    return -1;
+}
 
 // ---- InputFile
 
-InputFile::InputFile(const char* name) { setName(name); }
+InputFile::InputFile(const char* name) {
+    setName(name);
+}
 
-InputFile::~InputFile() { close(); }
+InputFile::~InputFile() {
+    close();
+}
 
 void InputFile::clearPushBack() {
     pushBackTop_ = -1;
@@ -40,17 +54,20 @@ void InputFile::enterWindow(Level& level, size_t position) {
 
 size_t InputFile::windowOffset() const {
     const Level& current = levels_[level_];
-    if (!current.isOpen || !pos_) return 0;
+    if (!current.isOpen || !pos_)
+        return 0;
     return static_cast<size_t>(pos_ - reinterpret_cast<const unsigned char*>(current.data.data()));
 }
 
 int InputFile::getChar() {
     if (pushBackTop_ >= 0) {
         int c = pushBack_[pushBackTop_--];
-        if (pushBackTop_ < 0) limit_ = end_;
+        if (pushBackTop_ < 0)
+            limit_ = end_;
         return c;
     }
-    if (pos_ < end_) return *pos_++;
+    if (pos_ < end_)
+        return *pos_++;
     return kEnd;
 }
 
@@ -62,9 +79,10 @@ void InputFile::ungetChar(int c) {
         --pos_;
         return;
     }
-    if (pushBackTop_ + 1 >= kPushBack) return;  // full: the character is dropped
+    if (pushBackTop_ + 1 >= kPushBack)
+        return; // full: the character is dropped
     pushBack_[++pushBackTop_] = c;
-    limit_ = pos_;  // the fast path must see the push-back first
+    limit_ = pos_; // the fast path must see the push-back first
 }
 
 int InputFile::open() {
@@ -105,7 +123,8 @@ void InputFile::setName(const char* name) {
     Level& current = levels_[level_];
     current.name.clear();
     current.hasName = name != nullptr;
-    if (name) current.name = name;
+    if (name)
+        current.name = name;
 }
 
 const char* InputFile::getName() const {
@@ -114,7 +133,8 @@ const char* InputFile::getName() const {
 }
 
 int InputFile::pushInclude(int savedLine) {
-    if (level_ >= kLevels - 1) return -1;
+    if (level_ >= kLevels - 1)
+        return -1;
     Level& includer = levels_[level_];
     includer.savedLine = savedLine;
     includer.position = windowOffset();
@@ -129,7 +149,8 @@ int InputFile::pushInclude(int savedLine) {
 }
 
 int InputFile::popInclude() {
-    if (level_ == 0) return -1;
+    if (level_ == 0)
+        return -1;
     Level& current = levels_[level_];
     closeLevel(current);
     current.name.clear();
@@ -163,11 +184,14 @@ void InputString::setText(const char* text) {
 }
 
 int InputString::getChar() {
-    if (pos_ && pos_ < limit_) return *pos_++;
+    if (pos_ && pos_ < limit_)
+        return *pos_++;
     return kEnd;
 }
 
 void InputString::ungetChar(int c) {
-    if (c == kEnd || !pos_) return;
-    if (pos_ > reinterpret_cast<const unsigned char*>(text_.data())) --pos_;
+    if (c == kEnd || !pos_)
+        return;
+    if (pos_ > reinterpret_cast<const unsigned char*>(text_.data()))
+        --pos_;
 }

@@ -14,15 +14,18 @@
 namespace {
 
 // Blanks, control characters and every byte from 0x80 up: skipped between tokens.
-inline bool skippedBetweenTokens(int c) { return static_cast<signed char>(c) <= 32; }
+inline bool skippedBetweenTokens(int c) {
+    return static_cast<signed char>(c) <= 32;
+}
 
-}  // namespace
+} // namespace
 
 int Parser::nextToken(ScValue* value) {
     value->text.clear();
     value->constant = ScConstValue{};
     Input* in = input_;
-    if (!in) return T_END;
+    if (!in)
+        return T_END;
     // Set by __internal: the next identifier, after blanks and newlines only,
     // gets a blank in front of its text.
     bool internalName = false;
@@ -35,14 +38,16 @@ int Parser::nextToken(ScValue* value) {
         if (c == Input::kEnd) {
             internalName = false;
             line_ = in->popInclude();
-            if (line_ < 0) return T_END;
+            if (line_ < 0)
+                return T_END;
             if (options().fileChangeReport) {
                 const char* name = in->getName();
                 callback_printf("%d: \"%s\"\n", line_, name ? name : "(null)");
             }
             continue;
         }
-        if (skippedBetweenTokens(c)) continue;
+        if (skippedBetweenTokens(c))
+            continue;
         if (c == '/') {
             int d = in->next();
             if (d == '*') {
@@ -57,7 +62,8 @@ int Parser::nextToken(ScValue* value) {
                         ++line_;
                     } else if (c == '*') {
                         d = in->next();
-                        if (d == '/') break;
+                        if (d == '/')
+                            break;
                         in->ungetChar(d);
                     }
                 }
@@ -78,7 +84,8 @@ int Parser::nextToken(ScValue* value) {
             in->ungetChar(d);
         } else if (c == '#') {
             int result = directive();
-            if (result != 0) return result;
+            if (result != 0)
+                return result;
             internalName = false;
             continue;
         }
@@ -88,25 +95,31 @@ int Parser::nextToken(ScValue* value) {
         if (scStartsName(c)) {
             bool marker = false;
             int token = scanIdentifier(c, value, internalName, &marker);
-            if (!marker) return token;
+            if (!marker)
+                return token;
             internalName = true;
             continue;
         }
-        if (scIsDigit(c)) return scanNumber(c, value);
+        if (scIsDigit(c))
+            return scanNumber(c, value);
         if (c == '.') {
             int d = in->next();
             if (d == '.') {
                 int e = in->next();
-                if (e == '.') return T_VARARG;
+                if (e == '.')
+                    return T_VARARG;
                 in->ungetChar(e);
                 return T_RANGE;
             }
             in->ungetChar(d);
-            if (scIsDigit(d)) return scanNumber('.', value);
+            if (scIsDigit(d))
+                return scanNumber('.', value);
             return '.';
         }
-        if (c == '"') return scanString(value);
-        if (c == '\'') return scanCharConst(c, value);
+        if (c == '"')
+            return scanString(value);
+        if (c == '\'')
+            return scanCharConst(c, value);
 
         int d = in->next();
         if (d == c) {
@@ -122,7 +135,8 @@ int Parser::nextToken(ScValue* value) {
             case '<':
             case '>': {
                 int e = in->next();
-                if (e == '=') return c == '<' ? T_LSHIFT_ASSIGN : T_RSHIFT_ASSIGN;
+                if (e == '=')
+                    return c == '<' ? T_LSHIFT_ASSIGN : T_RSHIFT_ASSIGN;
                 in->ungetChar(e);
                 return c == '<' ? T_LSHIFT : T_RSHIFT;
             }
@@ -168,7 +182,8 @@ int Parser::nextToken(ScValue* value) {
 int Parser::scanIdentifier(int first, ScValue* value, bool internalName, bool* marker) {
     std::string& text = value->text;
     text.clear();
-    if (internalName) text.push_back(' ');
+    if (internalName)
+        text.push_back(' ');
     text.push_back(static_cast<char>(first));
     bool tooLong = false;
     int c;
@@ -264,13 +279,15 @@ int Parser::scanNumber(int first, ScValue* value) {
                 in->ungetChar(c);
                 return decimal();
             }
-            if (text != "0") return T_ERROR;
+            if (text != "0")
+                return T_ERROR;
             store(c);
             uint32_t v = 0;
             int significant = 0;
             while (scIsHexDigit(d)) {
                 store(d);
-                if (significant > 0 || d != '0') ++significant;
+                if (significant > 0 || d != '0')
+                    ++significant;
                 v = (v << 4) | static_cast<uint32_t>(scHexValue(d));
                 d = in->next();
             }
@@ -303,7 +320,8 @@ int Parser::scanNumber(int first, ScValue* value) {
         floating = true;
     }
     in->ungetChar(c);
-    if (!floating) return decimal();
+    if (!floating)
+        return decimal();
     if (tooLong) {
         error("%s", kMsgNumberTooLong);
         return T_ERROR;
@@ -313,8 +331,7 @@ int Parser::scanNumber(int first, ScValue* value) {
     if (ec == std::errc::result_out_of_range) {
         // As strtod: too small gives 0, too large gives infinity.
         size_t e = text.find_first_of("eE");
-        d = (e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-') ? 0.0
-                                                                                 : HUGE_VAL;
+        d = (e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-') ? 0.0 : HUGE_VAL;
     }
     (void)end;
     value->constant.dval = d;
@@ -352,7 +369,8 @@ int Parser::readEscape(int* character) {
             v = v * 8 + (d - '0');
             ++n;
         }
-        if (n < 3) in->ungetChar(d);
+        if (n < 3)
+            in->ungetChar(d);
         if (v >= 256) {
             error("%s", kMsgBadOctalEscape);
             return T_ERROR;
@@ -388,14 +406,20 @@ int Parser::scanCharConst(int quote, ScValue* value) {
     int count = 0;
     for (;;) {
         int c = input_->next();
-        if (c == quote) break;
+        if (c == quote)
+            break;
         // Without its closing quote the constant runs to the end of the input.
         if (c == Input::kEnd || count >= kMaxCharConstLength) {
             error("%s", kMsgCharacterConstantTooLong);
+            text.clear();
             return T_ERROR;
         }
-        if (c == '\\' && readEscape(&c) != 0) return T_ERROR;
-        if (count == 0) text.push_back(static_cast<char>(c));
+        if (c == '\\' && readEscape(&c) != 0) {
+            text.clear();
+            return T_ERROR;
+        }
+        if (count == 0)
+            text.push_back(static_cast<char>(c));
         ++count;
     }
     if (count > 1) {
@@ -403,7 +427,8 @@ int Parser::scanCharConst(int quote, ScValue* value) {
         text.clear();
         return T_ERROR;
     }
-    if (!text.empty() && text[0] == '\0') text.clear();
+    if (!text.empty() && text[0] == '\0')
+        text.clear();
     value->constant.ival = text.empty() ? 0 : static_cast<signed char>(text[0]);
     value->constant.type = kTypeChar;
     return T_CHAR_CONST;
@@ -416,7 +441,8 @@ int Parser::scanString(ScValue* value) {
     for (;;) {
         for (;;) {
             int c = in->next();
-            if (c == '"') break;
+            if (c == '"')
+                break;
             // Without its closing quote the literal runs to the end of the input.
             if (c == Input::kEnd) {
                 error("%s", kMsgStringConstantTooLong);
@@ -442,7 +468,8 @@ int Parser::scanString(ScValue* value) {
                 ++line_;
                 continue;
             }
-            if (c != Input::kEnd && skippedBetweenTokens(c)) continue;
+            if (c != Input::kEnd && skippedBetweenTokens(c))
+                continue;
             break;
         }
         if (c != '"') {
@@ -452,6 +479,7 @@ int Parser::scanString(ScValue* value) {
     }
     // The literal's text ends at its first NUL, as every user of it reads it.
     size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
+    if (nul != std::string::npos)
+        text.resize(nul);
     return T_STRING_CONST;
 }

@@ -19,20 +19,23 @@ const ScOptions& defaultOptions() {
     return options;
 }
 
-}  // namespace
+} // namespace
 
 Parser::Parser() = default;
 
 Parser::~Parser() = default;
 
-const ScOptions& Parser::options() const { return options_ ? *options_ : defaultOptions(); }
+const ScOptions& Parser::options() const {
+    return options_ ? *options_ : defaultOptions();
+}
 
 // ---- Messages
 
 void Parser::report(bool isError, const char* format, va_list args) {
     char text[kMessageLength + 1];
     text[0] = '\0';
-    if (format && std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+    if (format && std::vsnprintf(text, sizeof text, format, args) < 0)
+        text[0] = '\0';
     const char* name = input_ ? input_->getName() : nullptr;
     if (isError) {
         callback_printf("Error (%s, line %d): %s\n", name ? name : kNoName, line_, text);
@@ -61,16 +64,25 @@ int Parser::warning(const char* format, ...) {
 
 // ---- Base behaviour of the seams that ScParser fills in
 
-int Parser::eshPLoad(int, ScStorageTag&) { return 0; }
+int Parser::eshPLoad(int, ScStorageTag&) {
+    return 0;
+}
 
-int Parser::eshCLoad(int type, ScStorageTag) { return type; }
+int Parser::eshCLoad(int type, ScStorageTag) {
+    return type;
+}
 
-int Parser::eshStore(int&, int, ScStorageTag&) { return 0; }
+int Parser::eshStore(int&, int, ScStorageTag&) {
+    return 0;
+}
 
-int Parser::externalInit(ScStorageTag) { return 0; }
+int Parser::externalInit(ScStorageTag) {
+    return 0;
+}
 
 void Parser::ungetChar(int c) {
-    if (input_) input_->ungetChar(c);
+    if (input_)
+        input_->ungetChar(c);
 }
 
 int Parser::generalHook(const char* hookText, const char*) {
@@ -79,8 +91,8 @@ int Parser::generalHook(const char* hookText, const char*) {
 }
 
 int Parser::envvarHook(int typeToken, const char* name, int flag, int size) {
-    std::printf("EnvVar: name=%s, type=%d, extern=%d, size=%d\n", name ? name : kNoName,
-                typeToken, static_cast<unsigned char>(flag), size);
+    std::printf("EnvVar: name=%s, type=%d, extern=%d, size=%d\n", name ? name : kNoName, typeToken,
+                static_cast<unsigned char>(flag), size);
     return envvarCount_++;
 }
 
@@ -97,22 +109,27 @@ bool Parser::enterInternalMode() {
 }
 
 int Parser::beginTokens() {
-    if (!keywords_.built()) keywords_.build();
+    if (!keywords_.built())
+        keywords_.build();
     conditionalActive_ = false;
     elseSeen_ = false;
     line_ = 1;
-    if (!input_) return -1;
-    if (input_->open() != 0) return -1;
+    if (!input_)
+        return -1;
+    if (input_->open() != 0)
+        return -1;
     return 0;
 }
 
 void Parser::endTokens() {
-    if (input_) input_->close();
+    if (input_)
+        input_->close();
     keywords_.release();
 }
 
 int Parser::parse() {
-    if (!keywords_.built()) keywords_.build();
+    if (!keywords_.built())
+        keywords_.build();
     if (!symtab_ || !pcode_ || !input_) {
         keywords_.release();
         return -1;
@@ -133,12 +150,15 @@ int Parser::parse() {
     }
     endTokens();
     // Only the text that starts with __pragma_internal is internal, however its parse ended.
-    if (internalMode_ == 1) internalMode_ = 2;
+    if (internalMode_ == 1)
+        internalMode_ = 2;
     return result;
 }
 
 void Parser::addSourceFile(const char* name) {
-    if (!name) return;
-    if (std::find(sourceFiles_.begin(), sourceFiles_.end(), name) != sourceFiles_.end()) return;
+    if (!name)
+        return;
+    if (std::find(sourceFiles_.begin(), sourceFiles_.end(), name) != sourceFiles_.end())
+        return;
     sourceFiles_.insert(sourceFiles_.begin(), name);
 }

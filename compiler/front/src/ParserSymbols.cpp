@@ -5,22 +5,27 @@
 #include "Symtab.h"
 
 void Parser::storeTokenPosition() {
-    if (symtab_) symtab_->setCurrentPosition(line_, 0);
+    if (symtab_)
+        symtab_->setCurrentPosition(line_, 0);
 }
 
 SymtabEntry* Parser::lookupVisible(const char* name) const {
-    if (!symtab_ || !name) return nullptr;
+    if (!symtab_ || !name)
+        return nullptr;
     for (int block = blockNumber_; block >= 0; --block) {
         SymtabEntry* entry = symtab_->find(name, block);
-        if (entry && (entry->kind() == kSymVariable || entry->kind() == kSymConst)) return entry;
+        if (entry && (entry->kind() == kSymVariable || entry->kind() == kSymConst))
+            return entry;
     }
     return nullptr;
 }
 
 SymtabEntry* Parser::lookupAny(const char* name) const {
-    if (!symtab_ || !name) return nullptr;
+    if (!symtab_ || !name)
+        return nullptr;
     for (int block = blockNumber_; block >= 0; --block) {
-        if (SymtabEntry* entry = symtab_->find(name, block)) return entry;
+        if (SymtabEntry* entry = symtab_->find(name, block))
+            return entry;
     }
     return nullptr;
 }

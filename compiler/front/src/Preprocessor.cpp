@@ -26,24 +26,30 @@ bool isWord(const char* p, const char* word) {
            (p[n] == '\0' || scIsBlank(static_cast<unsigned char>(p[n])));
 }
 
-bool hasTrailingText(const char* p) { return *scSkipBlanks(p) != '\0'; }
+bool hasTrailingText(const char* p) {
+    return *scSkipBlanks(p) != '\0';
+}
 
 const char* nameEnd(const char* p) {
-    while (scInName(static_cast<unsigned char>(*p))) ++p;
+    while (scInName(static_cast<unsigned char>(*p)))
+        ++p;
     return p;
 }
 
 constexpr const char* kSdkKey = "SOFTWARE\\ZELMAR AB\\OstrelSDK";
 
-}  // namespace
+} // namespace
 
 bool Parser::readLine(std::string& line) {
     line.clear();
     for (;;) {
         int c = input_->next();
-        if (c == '\n') return true;
-        if (c == Input::kEnd) return false;
-        if (line.size() < static_cast<size_t>(kDirectiveLength)) line.push_back(static_cast<char>(c));
+        if (c == '\n')
+            return true;
+        if (c == Input::kEnd)
+            return false;
+        if (line.size() < static_cast<size_t>(kDirectiveLength))
+            line.push_back(static_cast<char>(c));
     }
 }
 
@@ -52,16 +58,22 @@ int Parser::directive() {
     lineAfterDirective_ = line_ + (newline ? 1 : 0);
     const char* p = scSkipBlanks(directive_.c_str());
 
-    if (startsWith(p, "include")) return includeDirective(p + 7);
-    if (startsWith(p, "if ")) return conditionalDirective(Conditional::If, p + 3);
-    if (startsWith(p, "ifdef")) return conditionalDirective(Conditional::Ifdef, p + 5);
-    if (startsWith(p, "ifndef")) return conditionalDirective(Conditional::Ifndef, p + 6);
+    if (startsWith(p, "include"))
+        return includeDirective(p + 7);
+    if (startsWith(p, "if "))
+        return conditionalDirective(Conditional::If, p + 3);
+    if (startsWith(p, "ifdef"))
+        return conditionalDirective(Conditional::Ifdef, p + 5);
+    if (startsWith(p, "ifndef"))
+        return conditionalDirective(Conditional::Ifndef, p + 6);
     if (startsWith(p, "if")) {
         error("%s", kMsgIfOperand);
         return T_ERROR;
     }
-    if (isWord(p, "else")) return elseDirective(p + 4);
-    if (isWord(p, "endif")) return endifDirective(p + 5);
+    if (isWord(p, "else"))
+        return elseDirective(p + 4);
+    if (isWord(p, "endif"))
+        return endifDirective(p + 5);
     if (isWord(p, "error")) {
         error("%s", scSkipBlanks(p + 5));
         return T_ERROR;
@@ -89,7 +101,8 @@ int Parser::findIncludeDir(std::string& dir) {
     std::string value;
     if (key.open(zplat::RegRoot::LocalMachine, kSdkKey) && key.valueType("") == zplat::kRegSz &&
         key.readString("", value)) {
-        if (value.size() > static_cast<size_t>(kMaxPathLength)) return -1;
+        if (value.size() > static_cast<size_t>(kMaxPathLength))
+            return -1;
         dir = value + "\\qscript";
         return 1;
     }
@@ -126,18 +139,21 @@ int Parser::includeDirective(const char* rest) {
             pathStatus = -2;
         } else if (found > 0) {
             path = dir;
-            if (path.back() != '\\') path += '\\';
+            if (path.back() != '\\')
+                path += '\\';
             path += name;
         }
     }
-    if (pathStatus == 0 && path.size() > static_cast<size_t>(kMaxPathLength)) pathStatus = -1;
+    if (pathStatus == 0 && path.size() > static_cast<size_t>(kMaxPathLength))
+        pathStatus = -1;
 
     int directiveLine = line_;
     if (input_->pushInclude(lineAfterDirective_) != 0) {
         error(kMsgIncludeTooDeep, name.c_str(), kIncludeDepth);
         return T_ERROR;
     }
-    if (options().fileChangeReport) callback_printf("%d: \"%s\"\n", lineAfterDirective_, name.c_str());
+    if (options().fileChangeReport)
+        callback_printf("%d: \"%s\"\n", lineAfterDirective_, name.c_str());
     if (pathStatus != 0) {
         input_->popInclude();
         line_ = directiveLine;
@@ -172,14 +188,16 @@ int Parser::conditionalDirective(Conditional kind, const char* rest) {
         p = scSkipBlanks(p);
         if (scIsDigit(static_cast<unsigned char>(*p))) {
             for (; scIsDigit(static_cast<unsigned char>(*p)); ++p) {
-                if (*p != '0') condition = true;
+                if (*p != '0')
+                    condition = true;
             }
         } else if (scStartsName(static_cast<unsigned char>(*p))) {
             const char* end = nameEnd(p);
             std::string name(p, end);
             p = end;
             int value = constantCondition(name.c_str());
-            if (value < 0) return T_ERROR;
+            if (value < 0)
+                return T_ERROR;
             condition = value != 0;
         } else {
             error("%s", kMsgIfOperand);

@@ -874,11 +874,26 @@ static int yyreport_syntax_error(const yypcontext_t* context, Parser* parser) {
 }
 
 static int scTracePrint(FILE* stream, const char* format, ...) {
-    // The token read and the token itself go on one line.
-    if (std::strcmp(format, "Reading a token\n") == 0) format = "Reading a token: ";
     va_list args;
     va_start(args, format);
-    int n = std::vfprintf(stream, format, args);
+    int n;
+    if (std::strcmp(format, "Reading a token\n") == 0) {
+        // The token read and the token itself go on one line.
+        n = std::fputs("Reading a token: ", stream);
+    } else if (std::strcmp(format, "%s %s (") == 0) {
+        // A symbol: "token NAME (" or "nterm NAME (", with the compiler's names
+        // for the end and for unknown characters.
+        const char* kind = va_arg(args, const char*);
+        const char* name = va_arg(args, const char*);
+        if (std::strcmp(name, yysymbol_name(YYSYMBOL_YYEOF)) == 0) {
+            name = "$end";
+        } else if (std::strcmp(name, yysymbol_name(YYSYMBOL_YYUNDEF)) == 0) {
+            name = "$undefined";
+        }
+        n = std::fprintf(stream, "%s %s (", kind, name);
+    } else {
+        n = std::vfprintf(stream, format, args);
+    }
     va_end(args);
     return n;
 }

@@ -96,9 +96,11 @@ constexpr std::array<ScKeyword, ScKeywordTable::kRows> kKeywords = {{
     {"monitor", T_RESERVED},
 }};
 
-}  // namespace
+} // namespace
 
-const std::array<ScKeyword, ScKeywordTable::kRows>& ScKeywordTable::rows() { return kKeywords; }
+const std::array<ScKeyword, ScKeywordTable::kRows>& ScKeywordTable::rows() {
+    return kKeywords;
+}
 
 uint32_t ScKeywordTable::hash(std::string_view word) {
     uint32_t h = 0;
@@ -114,19 +116,22 @@ void ScKeywordTable::build() {
     for (int row = 0; row < kRows; ++row) {
         uint32_t h = hash(kKeywords[row].word);
         int slot = static_cast<int>(h % kSlots);
-        while (slots_[slot].row >= 0) slot = (slot + 1) % kSlots;
+        while (slots_[slot].row >= 0)
+            slot = (slot + 1) % kSlots;
         slots_[slot] = Slot{row, h};
     }
     built_ = true;
 }
 
 int ScKeywordTable::lookup(std::string_view word) const {
-    if (!built_) return 0;
+    if (!built_)
+        return 0;
     uint32_t h = hash(word);
     for (int slot = static_cast<int>(h % kSlots); slots_[slot].row >= 0;
          slot = (slot + 1) % kSlots) {
         const Slot& s = slots_[slot];
-        if (s.hash == h && word == kKeywords[s.row].word) return kKeywords[s.row].token;
+        if (s.hash == h && word == kKeywords[s.row].word)
+            return kKeywords[s.row].token;
     }
     return 0;
 }

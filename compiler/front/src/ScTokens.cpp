@@ -6,6 +6,7 @@ const char* ScTokenName(int token) {
         SC_TOKEN_LIST(SC_TOKEN_NAME)
 #undef SC_TOKEN_NAME
     };
-    if (token <= T_FIRST_NAMED || token >= T_AFTER_LAST_NAMED) return nullptr;
+    if (token <= T_FIRST_NAMED || token >= T_AFTER_LAST_NAMED)
+        return nullptr;
     return kNames[token - T_KEY];
 }
