@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Input.h"
+#include "PCode.h"
 #include "Parser.h"
 #include "ScMessages.h"
 #include "ScOptions.h"
@@ -109,13 +110,13 @@ class RecordingParser : public Parser {
 // One compilation's attachments around a RecordingParser.
 struct Compilation {
     Symtab symtab;
-    alignas(8) char pcode[8] = {}; // PLACEHOLDER until the emitter lands
+    PCode pcode;
     ScOptions options;
     RecordingParser parser;
 
     Compilation() {
         parser.setSymtab(&symtab);
-        parser.setPCode(reinterpret_cast<PCode*>(pcode));
+        parser.setPCode(&pcode);
         parser.setOptions(&options);
     }
 
