@@ -58,10 +58,13 @@ std::string describe(const std::vector<Lexed>& tokens) {
         if (!t.text.empty())
             out += "[" + t.text + "]";
         if (t.token == T_INT_CONST || t.token == T_CHAR_CONST) {
-            out += "=" + std::to_string(t.constant.ival);
+            out += '=';
+            out += std::to_string(t.constant.ival);
         }
-        if (t.token == T_DOUBLE_CONST)
-            out += "=" + std::to_string(t.constant.dval);
+        if (t.token == T_DOUBLE_CONST) {
+            out += '=';
+            out += std::to_string(t.constant.dval);
+        }
         out += " ";
     }
     return out;
