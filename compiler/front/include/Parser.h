@@ -165,6 +165,12 @@ class Parser {
     // Preprocessor state (for tests and tools).
     bool conditionalActive() const { return conditionalActive_; }
 
+    // ---- Declarations, types and constant expressions.
+
+    // ---- Expressions, calls and assignments.
+
+    // ---- Statements, control flow and hook bodies.
+
   protected:
     // Formats and prints one error or warning line.
     void report(bool isError, const char* format, va_list args);
@@ -225,4 +231,11 @@ class Parser {
     int warningCount_ = 0;
     bool actionFailed_ = false;
     int actionResult_ = 0;
+
+  protected:
+    // ---- State of the declaration actions.
+
+    // ---- State of the expression actions.
+
+    // ---- State of the statement actions.
 };
