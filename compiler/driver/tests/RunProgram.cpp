@@ -1,0 +1,54 @@
+#include "RunProgram.h"
+
+#include <cstdlib>
+
+#include "zplat/files.h"
+#include "zplat/paths.h"
+
+namespace {
+
+std::string quote(const std::string& s) {
+#if defined(_WIN32)
+    return "\"" + s + "\"";
+#else
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+#endif
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::string& scratch) {
+    std::string outPath = zplat::joinPath(scratch, "stdout.txt");
+    std::string errPath = zplat::joinPath(scratch, "stderr.txt");
+#if defined(_WIN32)
+    std::string command = "cd /d " + quote(cwd) + " && " + quote(program);
+#else
+    std::string command = "cd " + quote(cwd) + " && exec " + quote(program);
+#endif
+    for (const std::string& a : args) command += " " + quote(a);
+    command += " >" + quote(outPath) + " 2>" + quote(errPath);
+
+    ProgramResult result;
+    int status = std::system(command.c_str());
+#if defined(_WIN32)
+    result.exitCode = status;
+#else
+    // A wait status: the exit code sits in the second byte when the low seven
+    // bits (the terminating signal) are zero.
+    result.exitCode = (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
+#endif
+    zplat::readFile(outPath, result.out);
+    zplat::readFile(errPath, result.err);
+    zplat::removeFile(outPath);
+    zplat::removeFile(errPath);
+    return result;
+}

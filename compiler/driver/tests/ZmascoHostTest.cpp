@@ -1,0 +1,103 @@
+// A host program's view of zmasco: loaded by name, driven through its two
+// exports, messages only through the registered callback.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QxeReader.h"
+#include "zplat/api.h"
+#include "zplat/dynlib.h"
+#include "zplat/files.h"
+#include "zplat/paths.h"
+
+namespace {
+
+using Callback = void(ZK_STDCALL*)(const char*);
+using ScMainFn = int32_t(ZK_STDCALL*)(int32_t, char**);
+using RegisterFn = Callback(ZK_STDCALL*)(Callback);
+
+std::string gReceived;
+void ZK_STDCALL receive(const char* text) { gReceived += text; }
+
+class ZmascoHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lib_ = zplat::loadLibrary("zmasco");
+        ASSERT_NE(lib_, nullptr);
+        scMain_ = reinterpret_cast<ScMainFn>(zplat::findSymbol(lib_, "ScMain"));
+        register_ = reinterpret_cast<RegisterFn>(zplat::findSymbol(lib_, "register_printf_callback"));
+        ASSERT_NE(scMain_, nullptr);
+        ASSERT_NE(register_, nullptr);
+        cwd_ = zplat::currentDirectory();
+        dir_ = zplat::makeTempDirectory("zmasco_");
+        ASSERT_TRUE(zplat::setCurrentDirectory(dir_));
+        ASSERT_TRUE(zplat::writeFile("p.q", "on start {\n}\n"));
+        gReceived.clear();
+    }
+    void TearDown() override {
+        if (register_) register_(nullptr);
+        zplat::setCurrentDirectory(cwd_);
+        zplat::removeTree(dir_);
+        if (lib_) zplat::freeLibrary(lib_);
+    }
+    // One ScMain call; returns its result and what reached standard output.
+    int call(std::vector<std::string> args, std::string& out) {
+        args.insert(args.begin(), "host");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        ::testing::internal::CaptureStdout();
+        int rc = scMain_(static_cast<int32_t>(argv.size()), argv.data());
+        out = ::testing::internal::GetCapturedStdout();
+        return rc;
+    }
+    void* lib_ = nullptr;
+    ScMainFn scMain_ = nullptr;
+    RegisterFn register_ = nullptr;
+    std::string cwd_, dir_;
+};
+
+TEST_F(ZmascoHost, ExportsOnlyItsTwoFunctions) {
+    for (const char* internal : {"ScRunCommandLine", "_Z16ScRunCommandLineiPKPKc",
+                                 "callback_printf", "ScWriteContainer"}) {
+        EXPECT_EQ(zplat::findSymbol(lib_, internal), nullptr) << internal;
+    }
+}
+
+TEST_F(ZmascoHost, MessagesOnlyThroughTheCallback) {
+    std::string out;
+    EXPECT_EQ(call({"-x"}, out), 2);
+    EXPECT_EQ(call({"-v", "p.q"}, out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(gReceived, "");
+    EXPECT_TRUE(zplat::fileExists("p.qxe"));
+
+    EXPECT_EQ(register_(&receive), &receive);
+    EXPECT_EQ(call({"-x"}, out), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(gReceived, "Error: '-x' is not a valid switch or filename.\n");
+
+    EXPECT_EQ(register_(nullptr), nullptr);
+    gReceived.clear();
+    EXPECT_EQ(call({"-x"}, out), 2);
+    EXPECT_EQ(gReceived, "");
+}
+
+TEST_F(ZmascoHost, OptionsOfOneCallDoNotReachTheNext) {
+    register_(&receive);
+    std::string out;
+    EXPECT_EQ(call({"-g", "-devlines", "-addsrc", "-comment=first", "-v", "p.q"}, out), 0);
+    EXPECT_NE(gReceived.find("Compilation succeeded\n"), std::string::npos);
+
+    gReceived.clear();
+    EXPECT_EQ(call({"p.q"}, out), 0);
+    // No traces, no progress lines: only the result.
+    EXPECT_EQ(gReceived, "Compilation succeeded\n");
+    EXPECT_EQ(out, "");
+    qxe::Container c;
+    ASSERT_TRUE(qxe::readContainer("p.qxe", c)) << c.error;
+    EXPECT_EQ(qxe::findBlock(c, 4), nullptr);
+    EXPECT_EQ(qxe::findBlock(c, 2)->size, 20u);
+}
+
+}  // namespace
