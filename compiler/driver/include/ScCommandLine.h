@@ -9,8 +9,8 @@
 // Compilations that fail with their own message, as exit codes.
 enum ScExitCode : int {
     kExitSuccess = 0,
-    kExitUsage = 1,   // no input file, public-key number outside 0 to 6
-    kExitFailed = 2,  // bad argument or key, failed compilation or output
+    kExitUsage = 1,  // no input file, public-key number outside 0 to 6
+    kExitFailed = 2, // bad argument or key, failed compilation or output
     kExitNoMemory = 3,
 };
 
@@ -24,8 +24,8 @@ int ScRunCommandLine(int argc, const char* const* argv);
 int ScParseCommandLine(int argc, const char* const* argv, ScOptions& options);
 
 struct ScOutputNames {
-    std::string container;  // <base>.qxe
-    std::string temporary;  // <base>.qxe_temp, the code image
+    std::string container; // <base>.qxe
+    std::string temporary; // <base>.qxe_temp, the code image
 };
 
 // The input's drive, folder and base name, the drive and folder replaced by

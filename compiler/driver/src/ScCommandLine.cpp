@@ -16,27 +16,32 @@
 
 namespace {
 
-constexpr size_t kMaxDatabaseName = 256;  // logic name and file name of -dbase
-constexpr size_t kMaxConstantPart = 256;  // name and value of -D
+constexpr size_t kMaxDatabaseName = 256; // logic name and file name of -dbase
+constexpr size_t kMaxConstantPart = 256; // name and value of -D
 constexpr size_t kMaxHexKey = 513;
 constexpr size_t kMaxAsciiKey = 511;
 constexpr int kFirstUserFunction = 206;
 
 // The text after a prefix, if arg starts with it.
 bool afterPrefix(std::string_view arg, std::string_view prefix, std::string_view& rest) {
-    if (arg.substr(0, prefix.size()) != prefix) return false;
+    if (arg.substr(0, prefix.size()) != prefix)
+        return false;
     rest = arg.substr(prefix.size());
     return true;
 }
 
-std::string_view cut(std::string_view text, size_t limit) { return text.substr(0, limit); }
+std::string_view cut(std::string_view text, size_t limit) {
+    return text.substr(0, limit);
+}
 
 // "-dbase=<logic name>@<file name>": the logic name ends at the first at sign
 // or blank and must be followed by the at sign and a file name.
 bool parseNamedDatabase(std::string_view rest, ScDatabaseEntry& entry) {
     size_t end = rest.find_first_of("@ ");
-    if (end == 0 || end == std::string_view::npos || end > kMaxDatabaseName) return false;
-    if (rest[end] != '@' || end + 1 == rest.size()) return false;
+    if (end == 0 || end == std::string_view::npos || end > kMaxDatabaseName)
+        return false;
+    if (rest[end] != '@' || end + 1 == rest.size())
+        return false;
     entry.hasLogicName = true;
     entry.logicName = std::string(rest.substr(0, end));
     entry.fileName = std::string(cut(rest.substr(end + 1), kMaxDatabaseName));
@@ -48,11 +53,14 @@ bool parseNamedDatabase(std::string_view rest, ScDatabaseEntry& entry) {
 bool parseConstant(std::string_view rest, std::string_view separator, std::string& name,
                    std::string& value) {
     size_t end = rest.find_first_of("[]=");
-    if (end == 0 || end == std::string_view::npos || end > kMaxConstantPart) return false;
-    if (rest.substr(end, separator.size()) != separator) return false;
+    if (end == 0 || end == std::string_view::npos || end > kMaxConstantPart)
+        return false;
+    if (rest.substr(end, separator.size()) != separator)
+        return false;
     std::string_view v = rest.substr(end + separator.size());
     v = v.substr(0, v.find(';'));
-    if (v.empty()) return false;
+    if (v.empty())
+        return false;
     name = std::string(rest.substr(0, end));
     value = std::string(cut(v, kMaxConstantPart));
     return true;
@@ -62,15 +70,21 @@ bool parseConstant(std::string_view rest, std::string_view separator, std::strin
 // digits; whatever follows is ignored. Values beyond int are clamped.
 bool parseDecimal(std::string_view text, int& value) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
     size_t digits = i;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-    if (digits == i) return false;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == i)
+        return false;
     long long v = 0;
-    for (size_t k = i; k < digits && v <= INT_MAX; ++k) v = v * 10 + (text[k] - '0');
-    if (negative) v = -v;
+    for (size_t k = i; k < digits && v <= INT_MAX; ++k)
+        v = v * 10 + (text[k] - '0');
+    if (negative)
+        v = -v;
     value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
     return true;
 }
@@ -79,17 +93,20 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-void printUsage() { callback_printf("%s", ScUsageText().c_str()); }
+void printUsage() {
+    callback_printf("%s", ScUsageText().c_str());
+}
 
 // Removes the temporary code image on every way out of a compilation.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
     ~TemporaryFile() {
-        if (zplat::fileExists(path_)) zplat::removeFile(path_);
+        if (zplat::fileExists(path_))
+            zplat::removeFile(path_);
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -104,15 +121,18 @@ int compile(const ScOptions& options) {
         callback_printf("Error: Compile failed\n");
         return kExitFailed;
     }
-    if (verbosity >= 1) callback_printf("Patch function addresses\n");
+    if (verbosity >= 1)
+        callback_printf("Patch function addresses\n");
     if (compilation->patchCalls(kFirstUserFunction, verbosity >= 3) != 0) {
         callback_printf("Error: Patchup failed\n");
         return kExitFailed;
     }
-    if (!options.produceOutput) return kExitSuccess;
+    if (!options.produceOutput)
+        return kExitSuccess;
 
     TemporaryFile temporary(names.temporary);
-    if (verbosity >= 1) callback_printf("Upload section to SimHw ...\n");
+    if (verbosity >= 1)
+        callback_printf("Upload section to SimHw ...\n");
     SimHwBinary sink;
     ScProgramImage program{compilation->sections(), compilation->code(), compilation->dataSize()};
     // A missing or short image must not reach the container: its checksum
@@ -134,24 +154,34 @@ int compile(const ScOptions& options) {
     }
 
     std::string sourceImage;
-    if (options.addSource) sourceImage = ScBuildSourceImage(constants, compilation->filesRead());
+    if (options.addSource)
+        sourceImage = ScBuildSourceImage(constants, compilation->filesRead());
 
     int rc = ScWriteContainer(names.temporary, names.container, encipher, options.comment,
                               sourceImage, keyNumber, options.keyText, verbosity);
     switch (rc) {
-    case 0: callback_printf("Compilation succeeded\n"); return kExitSuccess;
-    case -2: callback_printf("Error: Write failed\n"); break;
-    case -1: callback_printf("Error: Memory allocation\n"); break;
-    default: callback_printf("Error: Unknown\n"); break;
+    case 0:
+        callback_printf("Compilation succeeded\n");
+        return kExitSuccess;
+    case -2:
+        callback_printf("Error: Write failed\n");
+        break;
+    case -1:
+        callback_printf("Error: Memory allocation\n");
+        break;
+    default:
+        callback_printf("Error: Unknown\n");
+        break;
     }
     return kExitFailed;
 }
 
-}  // namespace
+} // namespace
 
 int ScParseCommandLine(int argc, const char* const* argv, ScOptions& options) {
     for (int i = 1; i < argc; ++i) {
-        if (!argv[i]) continue;
+        if (!argv[i])
+            continue;
         const std::string_view arg = argv[i];
         std::string_view rest;
 
@@ -175,18 +205,21 @@ int ScParseCommandLine(int argc, const char* const* argv, ScOptions& options) {
         } else if (afterPrefix(arg, "-o", rest)) {
             std::string dir(cut(rest, ScOptions::kMaxDirectory));
             if (!dir.empty() && !zplat::isSeparator(dir.back())) {
-                if (dir.size() >= ScOptions::kMaxDirectory) dir.resize(ScOptions::kMaxDirectory - 1);
+                if (dir.size() >= ScOptions::kMaxDirectory)
+                    dir.resize(ScOptions::kMaxDirectory - 1);
                 dir += '\\';
             }
             options.outputDir = dir;
         } else if (afterPrefix(arg, "-dbase=", rest) && !rest.empty()) {
             ScDatabaseEntry entry;
-            if (!parseNamedDatabase(rest, entry)) entry.fileName = std::string(cut(rest, kMaxDatabaseName));
+            if (!parseNamedDatabase(rest, entry))
+                entry.fileName = std::string(cut(rest, kMaxDatabaseName));
             if (options.databases.size() < ScOptions::kMaxDatabases) {
                 options.databases.push_back(std::move(entry));
             } else {
-                callback_printf("Warning: No more than %d databases can be used; '%s' is ignored.\n",
-                                ScOptions::kMaxDatabases, argv[i]);
+                callback_printf(
+                    "Warning: No more than %d databases can be used; '%s' is ignored.\n",
+                    ScOptions::kMaxDatabases, argv[i]);
             }
         } else if (std::string name, value;
                    afterPrefix(arg, "-D", rest) && parseConstant(rest, "[]=", name, value)) {
@@ -218,7 +251,8 @@ int ScParseCommandLine(int argc, const char* const* argv, ScOptions& options) {
 
     options.constants += "}\n";
     options.hasConstants = options.constants.size() >= 16;
-    if (!options.hasConstants) options.constants.clear();
+    if (!options.hasConstants)
+        options.constants.clear();
 
     if (options.inputFile.empty()) {
         callback_printf("No input file found.\n");
@@ -237,7 +271,8 @@ ScOutputNames ScDeriveOutputNames(const std::string& inputFile, const std::strin
     zplat::PathParts in = zplat::splitPath(inputFile);
     if (!outputDir.empty()) {
         std::string dir = outputDir;
-        if (!zplat::isSeparator(dir.back())) dir += '\\';
+        if (!zplat::isSeparator(dir.back()))
+            dir += '\\';
         zplat::PathParts out = zplat::splitPath(dir);
         in.drive = out.drive;
         in.dir = out.dir;
@@ -252,7 +287,8 @@ int ScRunCommandLine(int argc, const char* const* argv) {
     ScOptions options;
     try {
         int rc = ScParseCommandLine(argc, argv, options);
-        if (rc >= 0) return rc;
+        if (rc >= 0)
+            return rc;
     } catch (const std::bad_alloc&) {
         return kExitNoMemory;
     }

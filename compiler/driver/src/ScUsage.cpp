@@ -9,25 +9,28 @@ namespace {
 // Day of the week (0 = Sunday) of a date in the Gregorian calendar.
 int weekday(int year, int month, int day) {
     static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    if (month < 3) year -= 1;
+    if (month < 3)
+        year -= 1;
     return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
 }
 
-}  // namespace
+} // namespace
 
 std::string ScBuildTimestamp() {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    const char* date = __DATE__;  // "Mar 30 2023", days below 10 with a leading blank
-    const char* time = __TIME__;  // "20:50:34"
+    const char* date = __DATE__; // "Mar 30 2023", days below 10 with a leading blank
+    const char* time = __TIME__; // "20:50:34"
     int month = 0;
     for (int i = 0; i < 12; ++i) {
-        if (std::strncmp(date, months[i], 3) == 0) month = i + 1;
+        if (std::strncmp(date, months[i], 3) == 0)
+            month = i + 1;
     }
     int day = 0, year = 0;
     std::sscanf(date + 3, "%d %d", &day, &year);
-    if (month == 0) return std::string(date) + " " + time;
+    if (month == 0)
+        return std::string(date) + " " + time;
     // The layout of asctime: "Thu Mar 30 20:50:34 2023", "Sun Mar  5 ...".
     return std::string(days[weekday(year, month, day)]) + " " + std::string(date, 6) + " " + time +
            " " + std::string(date + 7);

@@ -17,7 +17,7 @@ struct Parsed {
 };
 
 class CommandLine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = zplat::makeTempDirectory("zcdriver_");
         input_ = zplat::joinPath(dir_, "p.q");
@@ -29,7 +29,8 @@ protected:
 
     Parsed parse(std::vector<std::string> args) {
         std::vector<const char*> argv = {"qsc"};
-        for (const std::string& a : args) argv.push_back(a.c_str());
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
         Parsed p;
         MessageCapture messages;
         p.rc = ScParseCommandLine(static_cast<int>(argv.size()), argv.data(), p.options);
@@ -115,7 +116,8 @@ TEST_F(CommandLine, Databases) {
 
 TEST_F(CommandLine, DatabasesBeyond32AreIgnoredWithAWarning) {
     std::vector<std::string> args;
-    for (int i = 1; i <= 34; ++i) args.push_back("-dbase=f" + std::to_string(i) + ".dbc");
+    for (int i = 1; i <= 34; ++i)
+        args.push_back("-dbase=f" + std::to_string(i) + ".dbc");
     args.push_back(input_);
     Parsed p = parse(args);
     EXPECT_EQ(p.rc, -1);
@@ -137,13 +139,15 @@ TEST_F(CommandLine, ConstantsText) {
                            "  const char S[] = \"a b\";\n"
                            "}\n");
     ScOptions longer = options({"-DV[]=" + std::string(300, 'v')});
-    EXPECT_EQ(longer.constants, "variables {\n  const char V[] = \"" + std::string(256, 'v') +
-                                    "\";\n}\n");
+    EXPECT_EQ(longer.constants,
+              "variables {\n  const char V[] = \"" + std::string(256, 'v') + "\";\n}\n");
 }
 
 TEST_F(CommandLine, InvalidArgumentsEndTheRun) {
-    for (std::string arg : {"-x", "-DNAME", "-DX=", "-D=1", "-DX]=1", "-l", "-O", "-pkey=abc",
-                            "-skey=", "-comment=", "-dbase=", "-D" + std::string(257, 'n') + "=1"}) {
+    const std::vector<std::string> args = {
+        "-x", "-DNAME",    "-DX=",   "-D=1",      "-DX]=1",  "-l",
+        "-O", "-pkey=abc", "-skey=", "-comment=", "-dbase=", "-D" + std::string(257, 'n') + "=1"};
+    for (const std::string& arg : args) {
         Parsed p = parse({input_, arg, "-pkey=9"});
         EXPECT_EQ(p.rc, 2) << arg;
         // Parsing stopped there: no word about the key number.
@@ -162,7 +166,8 @@ TEST_F(CommandLine, SymmetricKeys) {
         {"-skey=0x" + std::string(600, 'a'), std::string(513, 'a')},
         {"-skey=" + std::string(600, 'k'), "'" + std::string(511, 'k') + "'"},
     };
-    for (const Case& c : cases) EXPECT_EQ(options({c.arg}).keyText, c.keyText) << c.arg;
+    for (const Case& c : cases)
+        EXPECT_EQ(options({c.arg}).keyText, c.keyText) << c.arg;
     EXPECT_EQ(options({"-skey=one", "-skey=two"}).keyText, "'two'");
 
     Parsed bad = parse({"-skey=0x12G4", input_});
@@ -202,7 +207,8 @@ TEST_F(CommandLine, InputFile) {
     EXPECT_EQ(help.rc, -1);
     EXPECT_TRUE(isMessageAndUsage(help.messages, ""));
     EXPECT_FALSE(help.options.produceOutput);
-    for (const char* h : {"-?", "-help"}) EXPECT_EQ(parse({h, input_}).rc, -1);
+    for (const char* h : {"-?", "-help"})
+        EXPECT_EQ(parse({h, input_}).rc, -1);
 }
 
 TEST(OutputNames, FromInputAndOutputFolder) {
@@ -235,4 +241,4 @@ TEST(Usage, TextAndBuildLine) {
     EXPECT_EQ(ScBuildTimestamp().size(), 24u);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@ namespace {
 using namespace std::string_literals;
 
 class Qsc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = zplat::makeTempDirectory("qsc_");
         scratch_ = zplat::makeTempDirectory("qsc_out_");
@@ -48,7 +48,9 @@ TEST_F(Qsc, ArgumentErrors) {
     } cases[] = {
         {{"-x"}, 2, "Error: '-x' is not a valid switch or filename.\n", false},
         {{"-pkey=7", "p.q"}, 1, "Error: Invalid Zelmar public key number\n", true},
-        {{"-skey=0x12G4", "p.q"}, 2, "Symmetric key in hex format contains bad character.\n",
+        {{"-skey=0x12G4", "p.q"},
+         2,
+         "Symmetric key in hex format contains bad character.\n",
          false},
     };
     for (const Case& c : cases) {
@@ -111,4 +113,4 @@ TEST_F(Qsc, OutputFolderInBothSpellings) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ std::string quote(const std::string& s) {
 #endif
 }
 
-}  // namespace
+} // namespace
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const std::string& scratch) {
@@ -34,7 +34,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 #else
     std::string command = "cd " + quote(cwd) + " && exec " + quote(program);
 #endif
-    for (const std::string& a : args) command += " " + quote(a);
+    for (const std::string& a : args)
+        command += " " + quote(a);
     command += " >" + quote(outPath) + " 2>" + quote(errPath);
 
     ProgramResult result;

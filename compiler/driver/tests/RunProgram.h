@@ -4,7 +4,7 @@
 #include <vector>
 
 struct ProgramResult {
-    int exitCode = -1;  // -1 when the program did not exit normally
+    int exitCode = -1; // -1 when the program did not exit normally
     std::string out;
     std::string err;
 };

@@ -16,7 +16,7 @@ using namespace std::string_literals;
 
 // Runs whole compilations in a scratch folder that is the current folder.
 class Run : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         cwd_ = zplat::currentDirectory();
         dir_ = zplat::makeTempDirectory("zcrun_");
@@ -31,7 +31,8 @@ protected:
     }
     int run(std::vector<std::string> args) {
         std::vector<const char*> argv = {"qsc"};
-        for (const std::string& a : args) argv.push_back(a.c_str());
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
         messages_.clear();
         return ScRunCommandLine(static_cast<int>(argv.size()), argv.data());
     }
@@ -55,7 +56,8 @@ TEST_F(Run, CompilesIntoContainerAndRemovesTheImage) {
     qxe::Payload p = qxe::payload(code);
     EXPECT_TRUE(p.checksumOk);
     const uint32_t header[] = {0x06113216, 24, 1, 0x00030008, 0x000D0029, 0x01310131};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(qxe::word(code, 16 + 4 * i), header[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(qxe::word(code, 16 + 4 * i), header[i]) << i;
 }
 
 TEST_F(Run, VerboseProgressLines) {
@@ -86,7 +88,7 @@ TEST_F(Run, HelpThenCompile) {
 
 TEST_F(Run, SourceBlockWithConstants) {
     EXPECT_EQ(run({"-DLIMIT=10", "-DNAME[]=abc", "-addsrc", "p.q"}), 0) << messages_.str();
-    EXPECT_EQ(messages_.str(), "Source size: 76 bytes\nCompilation succeeded\n");
+    EXPECT_EQ(messages_.str(), "Source size: 100 bytes\nCompilation succeeded\n");
     qxe::Container c = container();
     const qxe::Block* source = qxe::findBlock(c, 4);
     ASSERT_NE(source, nullptr);
@@ -96,7 +98,8 @@ TEST_F(Run, SourceBlockWithConstants) {
     std::string expected =
         "constants\0variables {\n  const int LIMIT = 10;\n  const char NAME[] = \"abc\";\n}\n\0p.q\0"s;
     EXPECT_EQ(p.bytes.substr(0, expected.size()), expected);
-    EXPECT_EQ(p.bytes.substr(expected.size()), "on start {\n}\n\0\0"s);
+    // The file, its NUL, the final NUL, 3 bytes of block padding.
+    EXPECT_EQ(p.bytes.substr(expected.size()), "on start {\n}\n\0\0\0\0\0"s);
 }
 
 TEST_F(Run, OutputFolder) {
@@ -152,4 +155,87 @@ TEST_F(Run, NothingCarriesOverToTheNextRun) {
     EXPECT_EQ(qxe::findBlock(c, 4), nullptr);
 }
 
-}  // namespace
+} // namespace
+
+#include "TestKeyFile.h"
+
+namespace {
+
+class EncipheredRun : public Run {
+  protected:
+    void SetUp() override {
+        Run::SetUp();
+        installTestKeys(dir_);
+    }
+    void TearDown() override {
+        removeTestKeys();
+        Run::TearDown();
+    }
+};
+
+// Which public key a run uses: the number given, else 2 when there is a key.
+TEST_F(EncipheredRun, KeyNumberAndKeyText) {
+    struct Case {
+        std::vector<std::string> args;
+        uint32_t keyId;
+        std::string key; // as the inspector would be given it
+        std::string messages;
+    } cases[] = {
+        {{"-skey=abc", "p.q"},
+         2,
+         "abc",
+         "Symmetric key length: 3 bytes\nUsing public key: 2\nCompilation succeeded\n"},
+        {{"-pkey=0", "-skey=0x0102", "p.q"},
+         2,
+         "0x0102",
+         "Symmetric key length: 2 bytes\nUsing public key: 2\nCompilation succeeded\n"},
+        {{"-pkey=5", "-skey=0xA1B2C3D4", "-addsrc", "p.q"},
+         5,
+         "0xA1B2C3D4",
+         "Symmetric key length: 4 bytes\nUsing public key: 5\nSource size: 20 bytes\n"
+         "Compilation succeeded\n"},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(run(k.args), 0) << messages_.str();
+        EXPECT_EQ(messages_.str(), k.messages);
+        qxe::Container c = container();
+        EXPECT_EQ(qxe::word(c.blocks[1], 8), k.keyId);
+        EXPECT_EQ(qxe::word(c.blocks[1], 12), 1u);
+        std::vector<uint8_t> key = qxe::paddedKey(k.key);
+        for (const qxe::Block& b : c.blocks) {
+            if (b.type == 4 || b.type == 5) {
+                EXPECT_TRUE(qxe::payload(b, key).checksumOk) << b.type;
+            }
+        }
+    }
+}
+
+TEST_F(EncipheredRun, GeneratedKeyIsReportedAndReadsTheContainer) {
+    ASSERT_EQ(run({"-pkey=3", "-addsrc", "p.q"}), 0) << messages_.str();
+    const std::string& m = messages_.str();
+    const std::string prefix = "Using public key: 3\nUsing symmetric key: 0x";
+    size_t at = m.find(prefix);
+    ASSERT_NE(at, std::string::npos) << m;
+    std::string hex =
+        m.substr(at + prefix.size(), m.find('\n', at + prefix.size()) - at - prefix.size());
+    ASSERT_EQ(hex.size(), 56u);
+    qxe::Container c = container();
+    EXPECT_EQ(qxe::word(c.blocks[1], 8), 3u);
+    std::vector<uint8_t> key = qxe::paddedKey("0x" + hex);
+    EXPECT_EQ(unwrapKeyBlock(c.blocks[1].bytes, 3), hexBytes(hex));
+    qxe::Payload source = qxe::payload(*qxe::findBlock(c, 4), key);
+    EXPECT_TRUE(source.checksumOk);
+    EXPECT_EQ(source.bytes.substr(0, 4), "p.q\0"s);
+}
+
+TEST_F(EncipheredRun, KeyFailureEndsTheRunWithoutOutput) {
+    ASSERT_TRUE(zplat::writeFile("p.qxe", "the good one"));
+    EXPECT_EQ(run({"-skey=0x123", "p.q"}), 2);
+    EXPECT_EQ(messages_.str(), "Error: Uneven key size\nError: Unknown\n");
+    std::string kept;
+    ASSERT_TRUE(zplat::readFile("p.qxe", kept));
+    EXPECT_EQ(kept, "the good one");
+    EXPECT_FALSE(zplat::fileExists("p.qxe_temp"));
+}
+
+} // namespace

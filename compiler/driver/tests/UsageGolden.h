@@ -61,15 +61,16 @@ inline ::testing::AssertionResult hasUsageAt(std::string_view text, size_t& leng
 inline ::testing::AssertionResult isMessageAndUsage(std::string_view text,
                                                     std::string_view prefix) {
     if (text.substr(0, prefix.size()) != prefix) {
-        return ::testing::AssertionFailure() << "does not start with \"" << prefix << "\": \""
-                                             << text << "\"";
+        return ::testing::AssertionFailure()
+               << "does not start with \"" << prefix << "\": \"" << text << "\"";
     }
     size_t length = 0;
     auto r = hasUsageAt(text.substr(prefix.size()), length);
-    if (!r) return r;
+    if (!r)
+        return r;
     if (prefix.size() + length != text.size()) {
-        return ::testing::AssertionFailure() << "text after the usage: \""
-                                             << text.substr(prefix.size() + length) << "\"";
+        return ::testing::AssertionFailure()
+               << "text after the usage: \"" << text.substr(prefix.size() + length) << "\"";
     }
     return ::testing::AssertionSuccess();
 }

@@ -18,15 +18,18 @@ using ScMainFn = int32_t(ZK_STDCALL*)(int32_t, char**);
 using RegisterFn = Callback(ZK_STDCALL*)(Callback);
 
 std::string gReceived;
-void ZK_STDCALL receive(const char* text) { gReceived += text; }
+void ZK_STDCALL receive(const char* text) {
+    gReceived += text;
+}
 
 class ZmascoHost : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         lib_ = zplat::loadLibrary("zmasco");
         ASSERT_NE(lib_, nullptr);
         scMain_ = reinterpret_cast<ScMainFn>(zplat::findSymbol(lib_, "ScMain"));
-        register_ = reinterpret_cast<RegisterFn>(zplat::findSymbol(lib_, "register_printf_callback"));
+        register_ =
+            reinterpret_cast<RegisterFn>(zplat::findSymbol(lib_, "register_printf_callback"));
         ASSERT_NE(scMain_, nullptr);
         ASSERT_NE(register_, nullptr);
         cwd_ = zplat::currentDirectory();
@@ -36,16 +39,19 @@ protected:
         gReceived.clear();
     }
     void TearDown() override {
-        if (register_) register_(nullptr);
+        if (register_)
+            register_(nullptr);
         zplat::setCurrentDirectory(cwd_);
         zplat::removeTree(dir_);
-        if (lib_) zplat::freeLibrary(lib_);
+        if (lib_)
+            zplat::freeLibrary(lib_);
     }
     // One ScMain call; returns its result and what reached standard output.
     int call(std::vector<std::string> args, std::string& out) {
         args.insert(args.begin(), "host");
         std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& a : args)
+            argv.push_back(a.data());
         ::testing::internal::CaptureStdout();
         int rc = scMain_(static_cast<int32_t>(argv.size()), argv.data());
         out = ::testing::internal::GetCapturedStdout();
@@ -100,4 +106,4 @@ TEST_F(ZmascoHost, OptionsOfOneCallDoNotReachTheNext) {
     EXPECT_EQ(qxe::findBlock(c, 2)->size, 20u);
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@
 // The six header words; the upper halves of the last three are the compiler version.
 constexpr size_t kImageHeaderSize = 24;
 constexpr uint32_t kImageHeader[6] = {0x06113216, kImageHeaderSize, 1,
-                                      0x00030008, 0x000D0029, 0x01310131};
+                                      0x00030008, 0x000D0029,       0x01310131};
 
 constexpr size_t kMaxSectionRecordSize = 255;
 constexpr size_t kMaxSectionNameLength = 32;
@@ -27,9 +27,9 @@ std::string ScSectionRecord(const ScScriptTrigger& section);
 
 // What the image writer reads from a compilation.
 struct ScProgramImage {
-    std::span<const ScScriptTrigger> sections;  // in the parser's order
-    std::span<const uint8_t> code;              // the patched p-code
-    uint32_t dataSize = 0;                      // bytes of variable storage
+    std::span<const ScScriptTrigger> sections; // in the parser's order
+    std::span<const uint8_t> code;             // the patched p-code
+    uint32_t dataSize = 0;                     // bytes of variable storage
 };
 
 // Writes the image into fileName through the sink: the section records grouped

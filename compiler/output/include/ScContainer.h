@@ -21,7 +21,7 @@ constexpr uint32_t kContainerMagic = 0xEBA7ACA4;
 constexpr size_t kVersionBlockSize = 36;
 constexpr size_t kDateBlockSize = 32;
 constexpr size_t kEndBlockSize = 16;
-constexpr size_t kDataBlockHeadSize = 16;  // comment, code and source blocks
+constexpr size_t kDataBlockHeadSize = 16; // comment, code and source blocks
 constexpr uint32_t kChecksumCrc32 = 1;
 
 // The bytes of a code or source block: size (payload + 19 rounded down to a

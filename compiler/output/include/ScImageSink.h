@@ -9,7 +9,7 @@
 #include "zplat/files.h"
 
 class ScImageSink {
-public:
+  public:
     virtual ~ScImageSink() = default;
     // 0 on success, -1 when the file cannot be created.
     virtual int open(const std::string& fileName) = 0;
@@ -20,20 +20,20 @@ public:
 
 // Raw binary image: the 24-byte image header, then the bytes as written.
 class SimHwBinary final : public ScImageSink {
-public:
+  public:
     int open(const std::string& fileName) override;
     // 0, or -1 when the file could not be completed (data lost on closing).
     int close() override;
     int write(const void* bytes, size_t length) override;
 
-private:
+  private:
     zplat::File file_;
 };
 
 // Intel HEX text: data records of at most 255 bytes with a running address,
 // closed by the end record. No image header.
 class SimHw final : public ScImageSink {
-public:
+  public:
     static constexpr const char* kDefaultFileName = "sc_pcode.ihex";
     static constexpr size_t kMaxRecordBytes = 255;
 
@@ -41,7 +41,7 @@ public:
     int close() override;
     int write(const void* bytes, size_t length) override;
 
-private:
+  private:
     zplat::File file_;
     uint32_t address_ = 0;
 };

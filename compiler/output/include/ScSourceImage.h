@@ -6,7 +6,7 @@
 #include <vector>
 
 class ScSourceImageBuilder {
-public:
+  public:
     // Takes the length of every file first. False (with a warning printed)
     // when one cannot be read; then there is no source image.
     bool measure(const std::string* constants, const std::vector<std::string>& files);
@@ -18,7 +18,7 @@ public:
     // file cannot be opened or read.
     bool build(std::string& image);
 
-private:
+  private:
     struct Part {
         std::string name;
         size_t length = 0;

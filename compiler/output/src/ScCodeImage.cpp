@@ -7,10 +7,12 @@
 
 std::string ScSectionRecord(const ScScriptTrigger& section) {
     size_t argc = section.arguments.size();
-    if (argc > ScScriptTrigger::kMaxArguments) argc = ScScriptTrigger::kMaxArguments;
+    if (argc > ScScriptTrigger::kMaxArguments)
+        argc = ScScriptTrigger::kMaxArguments;
     size_t nameLength = strnlen(section.name.c_str(), kMaxSectionNameLength);
     size_t length = (16 + 4 * argc + nameLength + 1 + 3) & ~size_t{3};
-    if (length > kMaxSectionRecordSize) return {};
+    if (length > kMaxSectionRecordSize)
+        return {};
 
     std::string record;
     record.reserve(length);
@@ -21,7 +23,8 @@ std::string ScSectionRecord(const ScScriptTrigger& section) {
     appendLe32(record, section.identifier);
     appendLe32(record, section.address);
     appendLe32(record, section.extra);
-    for (size_t i = 0; i < argc; ++i) appendLe32(record, section.arguments[i]);
+    for (size_t i = 0; i < argc; ++i)
+        appendLe32(record, section.arguments[i]);
     record.append(section.name.c_str(), nameLength);
     record.resize(length, '\0');
     return record;
@@ -39,7 +42,8 @@ int ScWriteCodeImage(ScImageSink& sink, const ScProgramImage& program, bool list
     bool failed = false;
     for (int kind = kSectionParam; kind <= kSectionOnIoEvent; ++kind) {
         for (const ScScriptTrigger& section : program.sections) {
-            if (section.kind != kind) continue;
+            if (section.kind != kind)
+                continue;
             std::string record = ScSectionRecord(section);
             if (record.empty()) {
                 callback_printf("Too many SCT arguments\n");
@@ -47,8 +51,10 @@ int ScWriteCodeImage(ScImageSink& sink, const ScProgramImage& program, bool list
                 return -1;
             }
             rc = sink.write(record.data(), record.size());
-            if (rc != 0) failed = true;
-            if (listing) callback_printf("write () -> %d\n", rc);
+            if (rc != 0)
+                failed = true;
+            if (listing)
+                callback_printf("write () -> %d\n", rc);
         }
     }
 
@@ -60,16 +66,21 @@ int ScWriteCodeImage(ScImageSink& sink, const ScProgramImage& program, bool list
         head[2] = static_cast<uint8_t>(recordLength >> 8);
         head[3] = static_cast<uint8_t>(recordLength >> 16);
         putLe32(head + 4, program.dataSize);
-        if (sink.write(head, sizeof head) != 0) failed = true;
+        if (sink.write(head, sizeof head) != 0)
+            failed = true;
         for (size_t at = 0; at < program.code.size(); at += kCodePieceSize) {
             size_t piece = program.code.size() - at;
-            if (piece > kCodePieceSize) piece = kCodePieceSize;
-            if (sink.write(program.code.data() + at, piece) != 0) failed = true;
+            if (piece > kCodePieceSize)
+                piece = kCodePieceSize;
+            if (sink.write(program.code.data() + at, piece) != 0)
+                failed = true;
         }
     }
 
     rc = sink.close();
-    if (listing) callback_printf("close () -> %d\n", rc);
-    if (rc == 0 && failed) rc = -1;
+    if (listing)
+        callback_printf("close () -> %d\n", rc);
+    if (rc == 0 && failed)
+        rc = -1;
     return rc;
 }

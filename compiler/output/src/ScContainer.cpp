@@ -15,10 +15,11 @@ namespace {
 
 std::string versionBlock() {
     std::string b;
-    const uint32_t words[] = {kVersionBlockSize, kBlockVersion, kContainerMagic,
-                              kFileMajor,        kFileMinor,    kFileBuild,
+    const uint32_t words[] = {kVersionBlockSize, kBlockVersion,  kContainerMagic,
+                              kFileMajor,        kFileMinor,     kFileBuild,
                               kCompilerMajor,    kCompilerMinor, kCompilerBuild};
-    for (uint32_t w : words) appendLe32(b, w);
+    for (uint32_t w : words)
+        appendLe32(b, w);
     return b;
 }
 
@@ -32,7 +33,8 @@ std::string dateBlock(const zplat::UtcTime& t) {
                               static_cast<uint32_t>(t.hour),
                               static_cast<uint32_t>(t.minute),
                               static_cast<uint32_t>(t.second)};
-    for (uint32_t w : words) appendLe32(b, w);
+    for (uint32_t w : words)
+        appendLe32(b, w);
     return b;
 }
 
@@ -53,13 +55,14 @@ std::string commentBlock(const std::string& comment) {
 
 std::string endBlock() {
     std::string b;
-    for (uint32_t w : {uint32_t{kEndBlockSize}, uint32_t{kBlockEnd}, 0u, 0u}) appendLe32(b, w);
+    for (uint32_t w : {uint32_t{kEndBlockSize}, uint32_t{kBlockEnd}, 0u, 0u})
+        appendLe32(b, w);
     return b;
 }
 
 // Deletes the temporary image however the writing ends.
 class ImageRemover {
-public:
+  public:
     explicit ImageRemover(const std::string& path) : path_(path) {}
     ~ImageRemover() {
         if (zplat::fileExists(path_) && !zplat::removeFile(path_)) {
@@ -67,7 +70,7 @@ public:
         }
     }
 
-private:
+  private:
     const std::string& path_;
 };
 
@@ -77,11 +80,13 @@ int writeContainer(const std::string& imagePath, const std::string& containerPat
     std::vector<uint8_t> padded;
     if (encipher) {
         std::vector<uint8_t> key;
-        if (ScDeriveKey(keyText, publicKey, key) != 0) return 1;
+        if (ScDeriveKey(keyText, publicKey, key) != 0)
+            return 1;
         padded = ScPadKey(key.data(), key.size());
         // An empty key cannot key the cipher; the blocks would go out in the
         // clear while the key block says they are enciphered.
-        if (padded.empty()) return 1;
+        if (padded.empty())
+            return 1;
     }
 
     const std::string workPath = ScContainerWorkName(containerPath);
@@ -96,7 +101,8 @@ int writeContainer(const std::string& imagePath, const std::string& containerPat
         const std::string& path;
         bool done = false;
         ~WorkFile() {
-            if (done) return;
+            if (done)
+                return;
             file.close();
             zplat::removeFile(path);
         }
@@ -112,50 +118,64 @@ int writeContainer(const std::string& imagePath, const std::string& containerPat
         return out.write(block.data(), block.size()) == block.size();
     };
 
-    if (!put(versionBlock())) return -2;
+    if (!put(versionBlock()))
+        return -2;
 
     std::string keyBlock;
     int rc = ScBuildKeyBlock(encipher, publicKey, padded.data(), padded.size(), keyBlock);
-    if (rc != 0) return rc;
-    if (!put(keyBlock)) return -2;
+    if (rc != 0)
+        return rc;
+    if (!put(keyBlock))
+        return -2;
 
     zplat::UtcTime now = zplat::utcNow();
-    if (!put(dateBlock(now))) return -2;
+    if (!put(dateBlock(now)))
+        return -2;
     if (verbosity >= 1) {
         callback_printf("Date and time (UTC): %02d%02d%02d, %02d:%02d:%02d\n", now.year, now.month,
                         now.day, now.hour, now.minute, now.second);
     }
 
-    if (!put(commentBlock(comment))) return -2;
-    if (verbosity >= 1) callback_printf("Comment size: %d bytes\n", int(comment.size() + 1));
+    if (!put(commentBlock(comment)))
+        return -2;
+    if (verbosity >= 1)
+        callback_printf("Comment size: %d bytes\n", int(comment.size() + 1));
 
     // The image's length is taken from the file; anything less read is a
     // failure, never a shorter image with a valid checksum.
     int64_t imageSize = image.size();
-    if (imageSize < 0) return -2;
+    if (imageSize < 0)
+        return -2;
     std::string code(static_cast<size_t>(imageSize), '\0');
-    if (image.read(code.data(), code.size()) != code.size()) return -2;
+    if (image.read(code.data(), code.size()) != code.size())
+        return -2;
     image.close();
 
     const uint8_t* key = encipher ? padded.data() : nullptr;
     std::string block = ScDataBlock(kBlockCode, code, key, padded.size());
-    if (verbosity >= 1) callback_printf("Code size: %d bytes\n", int(block.size() - 16));
-    if (!put(block)) return -2;
+    if (verbosity >= 1)
+        callback_printf("Code size: %d bytes\n", int(block.size() - 16));
+    if (!put(block))
+        return -2;
 
     if (!sourceImage.empty()) {
         block = ScDataBlock(kBlockSource, sourceImage, key, padded.size());
         callback_printf("Source size: %d bytes\n", int(block.size() - 16));
-        if (!put(block)) return -2;
+        if (!put(block))
+            return -2;
     }
 
-    if (!put(endBlock())) return -2;
-    if (!out.close()) return -2;
-    if (!zplat::renameFile(workPath, containerPath)) return -2;
+    if (!put(endBlock()))
+        return -2;
+    if (!out.close())
+        return -2;
+    if (!zplat::renameFile(workPath, containerPath))
+        return -2;
     work.done = true;
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string ScContainerWorkName(const std::string& containerPath) {
     return containerPath + ".tmp~";
@@ -174,8 +194,8 @@ std::string ScDataBlock(uint32_t type, std::string_view payload, const uint8_t* 
     b.resize(size, '\0');
 
     auto* bytes = reinterpret_cast<uint8_t*>(b.data());
-    uint32_t crc = crc32Final(crc32Update(crc32Init(), bytes + kDataBlockHeadSize,
-                                          size - kDataBlockHeadSize));
+    uint32_t crc =
+        crc32Final(crc32Update(crc32Init(), bytes + kDataBlockHeadSize, size - kDataBlockHeadSize));
     putLe32(bytes + 12, crc);
     if (key) {
         Rc4State state;

@@ -10,7 +10,7 @@ void warnNotIncluded(const std::string& name) {
     callback_printf("Warning: Could not read '%s'; the source is not included.\n", name.c_str());
 }
 
-}  // namespace
+} // namespace
 
 bool ScSourceImageBuilder::measure(const std::string* constants,
                                    const std::vector<std::string>& files) {
@@ -18,7 +18,8 @@ bool ScSourceImageBuilder::measure(const std::string* constants,
     files_.clear();
     measured_ = false;
     measuredLength_ = 1;
-    if (constants) measuredLength_ += constants->size() + 11;
+    if (constants)
+        measuredLength_ += constants->size() + 11;
     for (const std::string& name : files) {
         zplat::FileStatus status;
         if (!zplat::fileStatus(name, &status) || status.isDirectory) {
@@ -34,7 +35,8 @@ bool ScSourceImageBuilder::measure(const std::string* constants,
 
 bool ScSourceImageBuilder::build(std::string& image) {
     image.clear();
-    if (!measured_) return false;
+    if (!measured_)
+        return false;
     image.reserve(measuredLength_);
     if (constants_) {
         image.append("constants", 9);
@@ -67,9 +69,11 @@ bool ScSourceImageBuilder::build(std::string& image) {
     return true;
 }
 
-std::string ScBuildSourceImage(const std::string* constants, const std::vector<std::string>& files) {
+std::string ScBuildSourceImage(const std::string* constants,
+                               const std::vector<std::string>& files) {
     ScSourceImageBuilder builder;
     std::string image;
-    if (!builder.measure(constants, files) || !builder.build(image)) return {};
+    if (!builder.measure(constants, files) || !builder.build(image))
+        return {};
     return image;
 }

@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_literals;
 
 class Container : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = zplat::makeTempDirectory("zccontainer_");
         zplat::setUtcClock([] { return zplat::UtcTime{2023, 3, 30, 20, 50, 34}; });
@@ -27,7 +27,8 @@ protected:
     // An image of n bytes 1, 2, 3, ...
     std::string writeImage(size_t n) {
         std::string img;
-        for (size_t i = 0; i < n; ++i) img += static_cast<char>(i + 1);
+        for (size_t i = 0; i < n; ++i)
+            img += static_cast<char>(i + 1);
         EXPECT_TRUE(zplat::writeFile(image_, img));
         return img;
     }
@@ -41,12 +42,14 @@ protected:
     }
     static std::vector<uint32_t> types(const qxe::Container& c) {
         std::vector<uint32_t> t;
-        for (const auto& b : c.blocks) t.push_back(b.type);
+        for (const auto& b : c.blocks)
+            t.push_back(b.type);
         return t;
     }
     static std::vector<uint32_t> words(const qxe::Block& b) {
         std::vector<uint32_t> w;
-        for (size_t at = 0; at < b.size; at += 4) w.push_back(qxe::word(b, at));
+        for (size_t at = 0; at < b.size; at += 4)
+            w.push_back(qxe::word(b, at));
         return w;
     }
     std::string dir_, image_, container_;
@@ -58,8 +61,7 @@ TEST_F(Container, PlainContainerBlocks) {
     ASSERT_EQ(write("", {}, 1), 0);
     qxe::Container c = read();
     ASSERT_EQ(types(c), (std::vector<uint32_t>{1, 6, 3, 2, 5, 255}));
-    EXPECT_EQ(words(c.blocks[0]),
-              (std::vector<uint32_t>{36, 1, 0xEBA7ACA4, 1, 0, 0, 3, 13, 305}));
+    EXPECT_EQ(words(c.blocks[0]), (std::vector<uint32_t>{36, 1, 0xEBA7ACA4, 1, 0, 0, 3, 13, 305}));
     EXPECT_EQ(words(c.blocks[1]), (std::vector<uint32_t>{16, 6, 0, 0}));
     EXPECT_EQ(words(c.blocks[2]), (std::vector<uint32_t>{32, 3, 2023, 3, 30, 20, 50, 34}));
     EXPECT_EQ(words(c.blocks[3]), (std::vector<uint32_t>{20, 2, 0, 0, 0}));
@@ -112,7 +114,7 @@ TEST_F(Container, SourceBlockFollowsCode) {
     qxe::Container c = read();
     ASSERT_EQ(types(c), (std::vector<uint32_t>{1, 6, 3, 2, 5, 4, 255}));
     qxe::Payload p = qxe::payload(c.blocks[5]);
-    EXPECT_EQ(p.bytes, source);  // 12 bytes, no padding
+    EXPECT_EQ(p.bytes, source); // 12 bytes, no padding
     EXPECT_TRUE(p.checksumOk);
     EXPECT_EQ(messages.str(), "Source size: 12 bytes\n");
 }
@@ -137,4 +139,87 @@ TEST_F(Container, ContainerThatCannotBeCreatedStillDeletesTheImage) {
     EXPECT_FALSE(zplat::fileExists(image_));
 }
 
-}  // namespace
+} // namespace
+
+#include "TestKeyFile.h"
+
+namespace {
+
+class EncipheredContainer : public Container {
+  protected:
+    void SetUp() override {
+        Container::SetUp();
+        installTestKeys(dir_);
+    }
+    void TearDown() override {
+        removeTestKeys();
+        Container::TearDown();
+    }
+    int writeKeyed(const std::string& keyText, int keyNumber, std::string_view source = {}) {
+        return ScWriteContainer(image_, container_, true, "", source, keyNumber, keyText, 1);
+    }
+};
+
+TEST_F(EncipheredContainer, CodeAndSourceEncipheredWithThePaddedKey) {
+    std::string img = writeImage(37);
+    std::string source = "p.q\0on start {}\0\0"s;
+    MessageCapture messages;
+    ASSERT_EQ(writeKeyed("'abcde'", 2, source), 0) << messages.str();
+    EXPECT_EQ(messages.str(), "Symmetric key length: 5 bytes\n"
+                              "Using public key: 2\n"
+                              "Date and time (UTC): 20230330, 20:50:34\n"
+                              "Comment size: 1 bytes\n"
+                              "Code size: 40 bytes\n"
+                              "Source size: 20 bytes\n");
+    qxe::Container c = read();
+    ASSERT_EQ(types(c), (std::vector<uint32_t>{1, 6, 3, 2, 5, 4, 255}));
+
+    // Key block: the padded key 00 00 00 'a'..'e', wrapped with key 2.
+    const qxe::Block& key = c.blocks[1];
+    EXPECT_EQ(qxe::word(key, 8), 2u);
+    EXPECT_EQ(qxe::word(key, 12), 1u);
+    EXPECT_EQ(key.size % 4, 0u);
+    const std::vector<uint8_t> padded = {0, 0, 0, 'a', 'b', 'c', 'd', 'e'};
+    EXPECT_EQ(unwrapKeyBlock(key.bytes, 2), std::vector<uint8_t>(padded.begin() + 3, padded.end()));
+
+    for (const qxe::Block* b : {&c.blocks[4], &c.blocks[5]}) {
+        // size, type and checksum type stay in the clear; the checksum does not.
+        EXPECT_EQ(qxe::word(*b, 8), 1u);
+        EXPECT_FALSE(qxe::payload(*b).checksumOk);
+        EXPECT_FALSE(qxe::payload(*b, {'a', 'b', 'c', 'd', 'e'}).checksumOk);
+        EXPECT_TRUE(qxe::payload(*b, padded).checksumOk) << b->type;
+    }
+    EXPECT_EQ(qxe::payload(c.blocks[4], padded).bytes, img + "\0\0\0"s);
+    EXPECT_EQ(qxe::payload(c.blocks[5], padded).bytes, source + "\0\0\0"s);
+}
+
+TEST_F(EncipheredContainer, KeyFailuresLeaveTheOldContainer) {
+    struct Case {
+        std::string keyText;
+        int keyNumber;
+        std::vector<int> installed;
+        std::string message;
+    } cases[] = {
+        {"'" + std::string(27, 'k') + "'", 2, {2}, "Error: Too large key\n"},
+        {"123", 2, {2}, "Error: Uneven key size\n"},
+        // The key block comes after the version block: the container was
+        // already begun when the key turns out to be missing.
+        {"0102", 3, {2}, "Error: Public key 3 is not installed"},
+        {"0102", 7, {2}, "Too large pkey number!\n"},
+    };
+    for (const Case& k : cases) {
+        installTestKeys(dir_, k.installed);
+        writeImage(24);
+        ASSERT_TRUE(zplat::writeFile(container_, "good old container"));
+        MessageCapture messages;
+        EXPECT_EQ(writeKeyed(k.keyText, k.keyNumber), 1) << k.keyText;
+        EXPECT_NE(messages.str().find(k.message), std::string::npos) << messages.str();
+        std::string kept;
+        ASSERT_TRUE(zplat::readFile(container_, kept));
+        EXPECT_EQ(kept, "good old container");
+        EXPECT_FALSE(zplat::fileExists(image_));
+        EXPECT_FALSE(zplat::fileExists(ScContainerWorkName(container_)));
+    }
+}
+
+} // namespace

@@ -5,7 +5,7 @@
 #include "ScMessages.h"
 
 class MessageCapture {
-public:
+  public:
     MessageCapture() {
         text().clear();
         ScSetMessageTarget(ScMessageTarget::Callback);
@@ -15,7 +15,7 @@ public:
     const std::string& str() const { return text(); }
     void clear() { text().clear(); }
 
-private:
+  private:
     static std::string& text() {
         static std::string t;
         return t;

@@ -10,7 +10,7 @@ namespace {
 using namespace std::string_literals;
 
 class SourceImage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = zplat::makeTempDirectory("zcsource_"); }
     void TearDown() override { zplat::removeTree(dir_); }
     std::string file(const char* name, const std::string& content) {
@@ -56,8 +56,8 @@ TEST_F(SourceImage, FileChangingBetweenMeasureAndCopy) {
     std::string b = file("b.q", "abcdef");
     ScSourceImageBuilder builder;
     ASSERT_TRUE(builder.measure(nullptr, {a, b}));
-    file("a.q", "0123");          // shrank: only what is there, nothing unset
-    file("b.q", "abcdefGHIJKL");  // grew: cut to the measured room
+    file("a.q", "0123");         // shrank: only what is there, nothing unset
+    file("b.q", "abcdefGHIJKL"); // grew: cut to the measured room
     std::string image;
     ASSERT_TRUE(builder.build(image));
     EXPECT_EQ(image, a + '\0' + "0123" + '\0' + b + '\0' + "abcdef" + '\0' + '\0');
@@ -71,4 +71,4 @@ TEST_F(SourceImage, FileChangingBetweenMeasureAndCopy) {
     EXPECT_NE(messages.str().find(a), std::string::npos);
 }
 
-}  // namespace
+} // namespace

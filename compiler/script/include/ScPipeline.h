@@ -13,7 +13,7 @@
 #include "ScScriptTrigger.h"
 
 class ScCompilation {
-public:
+  public:
     virtual ~ScCompilation() = default;
 
     // ScLoadAndCompile: reads the databases in table order, compiles the

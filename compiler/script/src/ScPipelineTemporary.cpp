@@ -10,7 +10,7 @@
 namespace {
 
 class TemporaryCompilation final : public ScCompilation {
-public:
+  public:
     int loadAndCompile(const std::vector<ScDatabaseEntry>& databases, int verbosity,
                        const std::string& sourcePath, const std::string* /*constants*/) override {
         if (sourcePath.empty()) {
@@ -18,7 +18,8 @@ public:
             return -1;
         }
         for (const ScDatabaseEntry& db : databases) {
-            if (verbosity >= 1) callback_printf("Reading DBC file '%s'.\n", db.fileName.c_str());
+            if (verbosity >= 1)
+                callback_printf("Reading DBC file '%s'.\n", db.fileName.c_str());
             std::string text;
             if (!zplat::readFile(db.fileName, text)) {
                 callback_printf("Error: Reading DBC file '%s' failed\n", db.fileName.c_str());
@@ -26,7 +27,8 @@ public:
             }
             addFileRead(db.fileName);
         }
-        if (verbosity >= 1) callback_printf("Reading file '%s' ... \n", sourcePath.c_str());
+        if (verbosity >= 1)
+            callback_printf("Reading file '%s' ... \n", sourcePath.c_str());
         std::string source;
         int rc = 0;
         if (!zplat::readFile(sourcePath, source, true)) {
@@ -44,17 +46,18 @@ public:
     uint32_t dataSize() const override { return 0; }
     std::vector<std::string> filesRead() const override { return files_; }
 
-private:
+  private:
     void addFileRead(const std::string& name) {
         for (const std::string& f : files_) {
-            if (f == name) return;
+            if (f == name)
+                return;
         }
         files_.insert(files_.begin(), name);
     }
     std::vector<std::string> files_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<ScCompilation> ScCreateCompilation(const ScOptions&) {
     return std::make_unique<TemporaryCompilation>();

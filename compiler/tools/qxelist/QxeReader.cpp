@@ -10,19 +10,23 @@ namespace qxe {
 namespace {
 
 uint32_t le32(std::string_view data, size_t at) {
-    if (at + 4 > data.size()) return 0;
+    if (at + 4 > data.size())
+        return 0;
     auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
     return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 bool parseContainer(std::string_view data, Container& out) {
     out = Container{};
@@ -47,7 +51,8 @@ bool parseContainer(std::string_view data, Container& out) {
         at += size;
         if (out.blocks.back().type == 255) {
             out.complete = true;
-            if (at != data.size()) out.error = "bytes after the end block";
+            if (at != data.size())
+                out.error = "bytes after the end block";
             return at == data.size();
         }
     }
@@ -65,11 +70,14 @@ bool readContainer(const std::string& path, Container& out) {
     return parseContainer(data, out);
 }
 
-uint32_t word(const Block& block, size_t offset) { return le32(block.bytes, offset); }
+uint32_t word(const Block& block, size_t offset) {
+    return le32(block.bytes, offset);
+}
 
 const Block* findBlock(const Container& container, uint32_t type) {
     for (const Block& b : container.blocks) {
-        if (b.type == type) return &b;
+        if (b.type == type)
+            return &b;
     }
     return nullptr;
 }
@@ -78,14 +86,16 @@ uint32_t crc32(std::string_view data) {
     uint32_t crc = 0xFFFFFFFFu;
     for (char c : data) {
         crc ^= static_cast<uint8_t>(c);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
 
 void rc4(const std::vector<uint8_t>& key, size_t drop, uint8_t* data, size_t length, size_t skip) {
     uint8_t s[256];
-    for (int k = 0; k < 256; ++k) s[k] = static_cast<uint8_t>(k);
+    for (int k = 0; k < 256; ++k)
+        s[k] = static_cast<uint8_t>(k);
     uint8_t j = 0;
     for (int i = 0; i < 256; ++i) {
         j = static_cast<uint8_t>(j + s[i] + key[i % key.size()]);
@@ -99,13 +109,16 @@ void rc4(const std::vector<uint8_t>& key, size_t drop, uint8_t* data, size_t len
         std::swap(s[i], s[j]);
         return s[static_cast<uint8_t>(s[i] + s[j])];
     };
-    for (size_t k = 0; k < drop + skip; ++k) next();
-    for (size_t k = 0; k < length; ++k) data[k] ^= next();
+    for (size_t k = 0; k < drop + skip; ++k)
+        next();
+    for (size_t k = 0; k < length; ++k)
+        data[k] ^= next();
 }
 
 Payload payload(const Block& block, const std::vector<uint8_t>& key) {
     Payload p;
-    if (block.bytes.size() < 16) return p;
+    if (block.bytes.size() < 16)
+        return p;
     p.bytes = block.bytes.substr(16);
     std::string checksum = block.bytes.substr(12, 4);
     if (!key.empty()) {
@@ -134,4 +147,4 @@ std::vector<uint8_t> paddedKey(std::string_view keyText) {
     return padded;
 }
 
-}  // namespace qxe
+} // namespace qxe

@@ -14,14 +14,14 @@ struct Block {
     uint32_t offset = 0;
     uint32_t size = 0;
     uint32_t type = 0;
-    std::string bytes;  // the whole block, head included
+    std::string bytes; // the whole block, head included
 };
 
 struct Container {
     uint64_t fileSize = 0;
-    std::vector<Block> blocks;  // in file order, the end block included
-    bool complete = false;      // the chain reached an end block
-    std::string error;          // why the walk stopped early
+    std::vector<Block> blocks; // in file order, the end block included
+    bool complete = false;     // the chain reached an end block
+    std::string error;         // why the walk stopped early
 };
 
 // Walks the block chain of a file. False when the file cannot be read, the
@@ -36,9 +36,9 @@ uint32_t word(const Block& block, size_t offset);
 const Block* findBlock(const Container& container, uint32_t type);
 
 struct Payload {
-    std::string bytes;         // size - 16 bytes: image and padding
-    uint32_t checksum = 0;     // the stored CRC-32 (deciphered)
-    uint32_t computed = 0;     // the CRC-32 of bytes
+    std::string bytes;     // size - 16 bytes: image and padding
+    uint32_t checksum = 0; // the stored CRC-32 (deciphered)
+    uint32_t computed = 0; // the CRC-32 of bytes
     bool checksumOk = false;
 };
 
@@ -56,4 +56,4 @@ uint32_t crc32(std::string_view data);
 void rc4(const std::vector<uint8_t>& key, size_t drop, uint8_t* data, size_t length,
          size_t skip = 0);
 
-}  // namespace qxe
+} // namespace qxe

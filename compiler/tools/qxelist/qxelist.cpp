@@ -12,18 +12,26 @@ namespace {
 
 const char* typeName(uint32_t type) {
     switch (type) {
-    case 1: return "version";
-    case 2: return "comment";
-    case 3: return "date";
-    case 4: return "source";
-    case 5: return "code";
-    case 6: return "key";
-    case 255: return "end";
-    default: return "unknown";
+    case 1:
+        return "version";
+    case 2:
+        return "comment";
+    case 3:
+        return "date";
+    case 4:
+        return "source";
+    case 5:
+        return "code";
+    case 6:
+        return "key";
+    case 255:
+        return "end";
+    default:
+        return "unknown";
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -34,8 +42,10 @@ int main(int argc, char** argv) {
     bool chainOk = qxe::readContainer(argv[1], c);
     std::vector<uint8_t> key;
     bool enciphered = false;
-    if (const qxe::Block* k = qxe::findBlock(c, 6)) enciphered = qxe::word(*k, 12) == 1;
-    if (argc == 3 && enciphered) key = qxe::paddedKey(argv[2]);
+    if (const qxe::Block* k = qxe::findBlock(c, 6))
+        enciphered = qxe::word(*k, 12) == 1;
+    if (argc == 3 && enciphered)
+        key = qxe::paddedKey(argv[2]);
 
     bool ok = chainOk;
     std::printf("%8s %8s %4s\n", "offset", "size", "type");
@@ -47,7 +57,9 @@ int main(int argc, char** argv) {
             std::printf(" magic %08x, file %u.%u.%u, compiler %u.%u.%u", word(b, 8), word(b, 12),
                         word(b, 16), word(b, 20), word(b, 24), word(b, 28), word(b, 32));
             break;
-        case 2: std::printf(" \"%s\"", b.bytes.c_str() + 16); break;
+        case 2:
+            std::printf(" \"%s\"", b.bytes.c_str() + 16);
+            break;
         case 3:
             std::printf(" %04u-%02u-%02u %02u:%02u:%02u UTC", word(b, 8), word(b, 12), word(b, 16),
                         word(b, 20), word(b, 24), word(b, 28));
@@ -66,12 +78,16 @@ int main(int argc, char** argv) {
             }
             break;
         }
-        case 6: std::printf(" key %u, encryption %u", word(b, 8), word(b, 12)); break;
-        default: break;
+        case 6:
+            std::printf(" key %u, encryption %u", word(b, 8), word(b, 12));
+            break;
+        default:
+            break;
         }
         std::printf("\n");
     }
     std::printf("file size %llu\n", static_cast<unsigned long long>(c.fileSize));
-    if (!chainOk) std::printf("error: %s\n", c.error.c_str());
+    if (!chainOk)
+        std::printf("error: %s\n", c.error.c_str());
     return ok ? 0 : 1;
 }
