@@ -285,6 +285,7 @@ int ScRunCommandLine(int argc, const char* const* argv) {
     // Every run starts from the defaults: nothing of an earlier run in the
     // same process carries over.
     ScOptions options;
+    if (!argv) argc = 0;
     try {
         int rc = ScParseCommandLine(argc, argv, options);
         if (rc >= 0)

@@ -4,6 +4,7 @@
 
 #include "QxeReader.h"
 #include "RunProgram.h"
+#include "TestKeyFile.h"
 #include "UsageGolden.h"
 #include "zplat/env.h"
 #include "zplat/files.h"
@@ -111,6 +112,38 @@ TEST_F(Qsc, OutputFolderInBothSpellings) {
         EXPECT_FALSE(zplat::fileExists(path("src/prog.qxe"))) << o;
         zplat::removeFile(path("out/prog.qxe"));
     }
+}
+
+// The listing tool reads what qsc writes, deciphers it with the key the user
+// gave, and notices a damaged block.
+TEST_F(Qsc, ListingToolChecksTheContainer) {
+    installTestKeys(scratch_);
+    ProgramResult r = qsc({"-skey=abc", "-addsrc", "p.q"});
+    removeTestKeys();
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto list = [&](std::vector<std::string> args) {
+        return runProgram(QXELIST_PATH, args, dir_, scratch_);
+    };
+    ProgramResult keyed = list({"p.qxe", "abc"});
+    EXPECT_EQ(keyed.exitCode, 0) << keyed.out;
+    EXPECT_NE(keyed.out.find("key      key 2, encryption 1"), std::string::npos) << keyed.out;
+    EXPECT_NE(keyed.out.find("5 code     checksum "), std::string::npos);
+    EXPECT_EQ(keyed.out.find("BAD"), std::string::npos);
+
+    EXPECT_EQ(list({"p.qxe", "abd"}).exitCode, 1);
+    ProgramResult noKey = list({"p.qxe"});
+    EXPECT_EQ(noKey.exitCode, 0);
+    EXPECT_NE(noKey.out.find("enciphered, checksum not checked"), std::string::npos);
+
+    // One flipped bit in the source block.
+    std::string data;
+    ASSERT_TRUE(zplat::readFile(path("p.qxe"), data));
+    data[data.size() - 20] ^= 1;
+    ASSERT_TRUE(zplat::writeFile(path("p.qxe"), data));
+    ProgramResult damaged = list({"p.qxe", "abc"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.out.find("4 source   checksum"), std::string::npos);
+    EXPECT_NE(damaged.out.find("BAD"), std::string::npos);
 }
 
 } // namespace
