@@ -133,7 +133,11 @@ int compile(const ScOptions& options) {
     TemporaryFile temporary(names.temporary);
     if (verbosity >= 1)
         callback_printf("Upload section to SimHw ...\n");
+#if defined(ZK_HEX_CODE_IMAGE)
+    SimHw sink;
+#else
     SimHwBinary sink;
+#endif
     ScProgramImage program{compilation->sections(), compilation->code(), compilation->dataSize()};
     // A missing or short image must not reach the container: its checksum
     // would vouch for a truncated program.
