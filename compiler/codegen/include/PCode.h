@@ -1,0 +1,173 @@
+// The program being generated: a growing p-code buffer with an optional
+// insertion point, the allocation counter of variable storage and the table
+// of user functions. The grammar's actions and the hook code append or insert
+// through it; after parsing, patchCalls turns calls of user functions into
+// direct calls, list prints the program, and the code image writer copies the
+// bytes and the data size.
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PCodeOpcodes.h"
+
+class PCode {
+  public:
+    static constexpr int kInitialCodeRoom = 1500;
+    static constexpr int kCodeGrowth = 1000;
+    static constexpr int kInitialFunctions = 1500;
+    static constexpr int kFunctionGrowth = 1500;
+    static constexpr int kNoInsertPosition = -1;
+
+    // Why the emitter stopped taking code. Once set it stays set: further
+    // additions are not made, and the compilation must fail.
+    enum class Failure { None, Memory, Internal };
+
+    // codeLimit is the most room the code buffer may grow to; a buffer that
+    // cannot grow fails the emitter with "Error: Memory allocation".
+    explicit PCode(int codeLimit = std::numeric_limits<int>::max());
+    virtual ~PCode();
+
+    PCode(const PCode&) = delete;
+    PCode& operator=(const PCode&) = delete;
+
+    // Prints "PCode ERROR: %s" through the message sink.
+    virtual void error(const char* text);
+
+    // Positioned additions. With p = -1 the addition goes to the insertion
+    // point (which moves past it) or, when none is set, to the end; p at or
+    // beyond the code size appends; any other p inserts there, and an
+    // insertion point at or after p moves by the length inserted. Inserted
+    // code keeps every absolute code address already written (resolved jumps,
+    // OP_SWITCH, switch-table addresses, function addresses) pointing at the
+    // instruction it pointed at. Each returns the position of what it added
+    // (the operand itself, after any padding), or -1 when nothing was added.
+    int emitOpcode(int opcode, int p = -1);
+    // An integer operand for the opcode just before the place of addition, in
+    // the shortest encoding: the one-byte forms of OP_I_LD_CONST, OP_A_LD_LOC
+    // and OP_I_LD_LOCAL for -128..127, OP_LINE_B and OP_LINE_W for lines up to
+    // 65535, an aligned word after the codes that take one, and four
+    // unaligned bytes otherwise. Use emitWord for the second and later words
+    // of an instruction: this looks at the byte before the place.
+    int emitIntOperand(int32_t value, int p = -1);
+    // The float operand of OP_F_LD_CONST (IEEE single bits in an aligned
+    // word). Anywhere else it is an internal error that fails the emitter.
+    int emitFloatOperand(double value, int p = -1);
+    // Zero padding up to a multiple of 4, then the value's low `length` bytes
+    // (1 to 4), little-endian.
+    int emitAlignedBytes(uint32_t value, int length, int p = -1);
+    // The value's low `length` bytes (1 to 4), little-endian, unaligned.
+    int emitBytes(uint32_t value, int length, int p = -1);
+    int emitWord(uint32_t value, int p = -1) { return emitBytes(value, 4, p); }
+    // An aligned word holding a code address (the addresses of OP_SWITCH_TABLE)
+    // that later insertions keep pointing at the same instruction.
+    int emitCodeAddress(int address, int p = -1);
+    // The text and its terminating NUL, unaligned.
+    int emitString(std::string_view text, int p = -1);
+
+    // Overwrites the four bytes at a position; false when they lie outside.
+    bool patchWord(uint32_t value, int at);
+    // ORs bits into the byte at a position; with -1 into the byte before the
+    // insertion point, or the last byte when none is set.
+    void orOpcode(int bits, int at = -1);
+
+    // Address of the next instruction: the insertion point, else the code size.
+    int position() const { return insert_ >= 0 ? insert_ : size_; }
+    // Sets the insertion point; the code size (or anything outside the code)
+    // clears it.
+    void setInsertPosition(int p);
+    int insertPosition() const { return insert_; }
+
+    // Turns every unresolved jump from `from` on whose word is `label` into its
+    // resolved form with `target` as its word. The walk ends at the insertion
+    // point when one is set: the code behind it (a for loop's increment)
+    // holds no labels, and until the loop is closed its operands are not
+    // aligned to the positions it occupies.
+    void resolveJumps(int from, int label, int target);
+
+    // Function table. An address of 0 or less marks a function that is
+    // declared but not defined, holding minus the line of its declaration.
+    void setFunction(std::string_view name, int number, int address);
+    int lastFunctionNumber() const { return lastFunction_; }
+    void setLastFunctionNumber(int number) { lastFunction_ = number; }
+    // Hands out the next function number.
+    int takeFunctionNumber() { return ++lastFunction_; }
+    bool functionIsSet(int number) const;
+    const std::string& functionName(int number) const;
+    int functionAddress(int number) const;
+    int functionTableSize() const { return static_cast<int>(functions_.size()); }
+
+    // Variable storage. Both raise the data size to the new offset when it is
+    // larger, and return the new offset.
+    int alignData();
+    int reserveData(int n);
+    int dataOffset() const { return dataOffset_; }
+    // Restores a storage mark (temporaries of a statement are released).
+    void setDataOffset(int offset) { dataOffset_ = offset; }
+    int dataSize() const { return dataSize_; }
+
+    // Turns OP_CALL of user functions (numbers from firstUser) into
+    // OP_CALL_DIRECT with the function's address. Returns 0, or 1 for a call
+    // of a function that was never defined (reported).
+    int patchCalls(int firstUser, bool listing);
+    // Prints the listing.
+    void list() const;
+    std::string listing() const;
+
+    // Read access for the code image writer.
+    const uint8_t* code() const { return code_; }
+    int codeSize() const { return size_; }
+
+    Failure failure() const { return failure_; }
+    bool failed() const { return failure_ != Failure::None; }
+
+  private:
+    struct Function {
+        std::string name;
+        int address = 0;
+        bool set = false;
+    };
+    // A word that holds an absolute code address. owner is the position of
+    // the opcode whose word it is (the word counts only while that opcode has
+    // an address word), or -1 for a word that always holds one.
+    struct AddressField {
+        int at;
+        int owner;
+    };
+
+    int placeOf(int p) const;
+    // Makes room for n bytes at q and shifts what depends on positions;
+    // returns false (and fails the emitter) when the buffer cannot grow.
+    bool open(int q, int n);
+    bool reserve(int64_t needed);
+    int add(const uint8_t* bytes, int n, int p);
+    int addAlignedWord(uint32_t value, int p);
+    void shiftAddresses(int q, int n);
+    void noteAddressField(int at, int owner);
+    size_t fieldIndex(int at) const;
+    int32_t targetOf(const AddressField& f) const;
+    void refreshTargetsFrom(size_t index);
+    void failMemory();
+    void failInternal(const char* text);
+    uint32_t wordAt(int at) const;
+    void putWord(int at, uint32_t value);
+
+    uint8_t* code_ = nullptr;
+    int room_ = 0;
+    int size_ = 0;
+    int limit_;
+    int insert_ = kNoInsertPosition;
+    int dataOffset_ = 0;
+    int dataSize_ = 0;
+    int lastFunction_ = 0;
+    int highestFunctionAddress_ = 0;
+    std::vector<Function> functions_;
+    std::vector<AddressField> addressFields_; // sorted by position
+    // For each field, the highest target of it and the fields before it: an
+    // insertion needs to look at the fields in front of it only when one of
+    // them jumps beyond it.
+    std::vector<int32_t> highestTarget_;
+    Failure failure_ = Failure::None;
+};

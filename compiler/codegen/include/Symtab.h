@@ -1,0 +1,75 @@
+// The symbol table of one compilation: every name it knows, in one chained hash
+// table of 1000 buckets. Each entry carries the number of the block (scope)
+// that declared it; lookups search one block, callers walk the enclosing
+// blocks themselves.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "SymtabEntry.h"
+
+class Symtab {
+  public:
+    static constexpr int kBuckets = 1000;
+
+    // debugSymbols (-g) traces insertions and dropped blocks through the
+    // message sink.
+    explicit Symtab(bool debugSymbols = false);
+    ~Symtab();
+
+    Symtab(const Symtab&) = delete;
+    Symtab& operator=(const Symtab&) = delete;
+
+    // XOR each character (as a signed 8-bit value) into the hash, then rotate
+    // the hash left by one bit.
+    static uint32_t hash(std::string_view name);
+    static int bucketOf(uint32_t hash) { return static_cast<int>(hash % kBuckets); }
+
+    // The entry of that name (exact, case-sensitive) in that block, or none.
+    // A later entry of the same name and block shadows an earlier one.
+    SymtabEntry* find(std::string_view name, int block) const;
+    SymtabEntry* find(const char* name, int block) const;
+
+    // Takes the entry over, gives it a hash and the next serial number and puts
+    // it in front of its bucket. Returns the entry.
+    SymtabEntry* insert(std::unique_ptr<SymtabEntry> entry);
+    template <class T> T* insert(std::unique_ptr<T> entry) {
+        return static_cast<T*>(insert(std::unique_ptr<SymtabEntry>(std::move(entry))));
+    }
+
+    // Unlinks the entry found as by find; returns 0, or -1 when there is none.
+    // With destroy the entry is destroyed; without it the caller takes it over
+    // (release the pointer it got from find into its own owner).
+    int remove(std::string_view name, int block, bool destroy);
+
+    // Destroys every entry of the block.
+    void dropBlock(int block);
+
+    // Walks the entries of one block bucket by bucket: start with entry none and
+    // bucket 0; returns the next entry, or none at the end.
+    SymtabEntry* nextInBlock(int block, SymtabEntry* entry, int& bucket) const;
+
+    // "Symbol Table:" and every entry in bucket order, numbered from 1.
+    void dump() const;
+
+    int count() const { return count_; }
+
+    // The lexer stores the line of each token here; the traces print it.
+    void setCurrentPosition(int line, int column) {
+        line_ = line;
+        column_ = column;
+    }
+    int currentLine() const { return line_; }
+    int currentColumn() const { return column_; }
+
+    bool debugSymbols() const { return debug_; }
+
+  private:
+    SymtabEntry* buckets_[kBuckets] = {};
+    int count_ = 0;
+    int nextSerial_ = 1;
+    int line_ = 0;
+    int column_ = 0;
+    bool debug_;
+};

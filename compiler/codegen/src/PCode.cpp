@@ -1,0 +1,444 @@
+#include "PCode.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ScMessages.h"
+
+namespace {
+
+// Function numbers beyond this cannot be stored: no code image could hold so
+// many functions.
+constexpr int kMaxFunctions = 1 << 24;
+
+// Codes whose integer operand is an aligned word (the float word of
+// OP_F_LD_CONST goes through emitFloatOperand).
+bool takesAlignedWord(int code) {
+    if (code == OP_I_LD_CONST)
+        return true;
+    if (code >= OP_A_LD_LOC && code <= OP_I_LD_GLOBAL_TAG)
+        return true;
+    switch (code) {
+    case OP_I_LD_PRE_INC_TAG:
+    case OP_I_LD_PRE_DEC_TAG:
+    case OP_I_LD_POST_INC_TAG:
+    case OP_I_LD_POST_DEC_TAG:
+    case OP_CALL:
+    case OP_RESERVE_LOC_MEMORY:
+    case OP_CALL_DIRECT:
+    case OP_LINE:
+        return true;
+    default:
+        break;
+    }
+    if (code >= OP_JUMP_IMM && code <= OP_JUMP_IMM_NZ_TMP)
+        return true;
+    if (code >= OP_I_LD_TAG && code <= OP_F_LD_POST_DEC_TAG && (code & 1))
+        return true;
+    return code >= OP_EXTERNAL_INIT && code <= OP_S_LD_CONST_GLB;
+}
+
+int shortFormOf(int code) {
+    switch (code) {
+    case OP_I_LD_CONST:
+        return OP_I_LD_CONST_B;
+    case OP_A_LD_LOC:
+        return OP_A_LD_LOC_B;
+    case OP_I_LD_LOCAL:
+        return OP_I_LD_LOCAL_B;
+    default:
+        return -1;
+    }
+}
+
+const std::string kNoName;
+
+} // namespace
+
+PCode::PCode(int codeLimit) : limit_(std::max(codeLimit, 0)) {
+    int room = std::min(kInitialCodeRoom, limit_);
+    code_ = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max(room, 1))));
+    room_ = code_ ? room : 0;
+    functions_.resize(kInitialFunctions);
+}
+
+PCode::~PCode() {
+    std::free(code_);
+}
+
+void PCode::error(const char* text) {
+    callback_printf("PCode ERROR: %s", text);
+}
+
+void PCode::failMemory() {
+    if (failure_ != Failure::None)
+        return;
+    failure_ = Failure::Memory;
+    callback_printf("Error: Memory allocation\n");
+}
+
+void PCode::failInternal(const char* text) {
+    error(text);
+    if (failure_ == Failure::None)
+        failure_ = Failure::Internal;
+}
+
+// Buffer -------------------------------------------------------------------
+
+bool PCode::reserve(int64_t needed) {
+    if (needed <= room_)
+        return true;
+    if (needed > limit_) {
+        failMemory();
+        return false;
+    }
+    // Grow in steps of kCodeGrowth, at least half the present room at a time
+    // so that large programs do not copy their code over and over.
+    int64_t step = std::max<int64_t>(kCodeGrowth, room_ / 2 / kCodeGrowth * kCodeGrowth);
+    int64_t room = room_;
+    while (room < needed)
+        room += step;
+    room = std::min<int64_t>(room, limit_);
+    auto* grown = static_cast<uint8_t*>(std::realloc(code_, static_cast<size_t>(room)));
+    if (!grown) {
+        failMemory();
+        return false;
+    }
+    code_ = grown;
+    room_ = static_cast<int>(room);
+    return true;
+}
+
+int PCode::placeOf(int p) const {
+    if (p < 0)
+        return insert_ >= 0 ? insert_ : size_;
+    return p >= size_ ? size_ : p;
+}
+
+bool PCode::open(int q, int n) {
+    if (failed())
+        return false;
+    if (!reserve(static_cast<int64_t>(size_) + n))
+        return false;
+    if (q < size_) {
+        std::memmove(code_ + q + n, code_ + q, static_cast<size_t>(size_ - q));
+        size_ += n;
+        shiftAddresses(q, n);
+        if (insert_ >= q)
+            insert_ += n;
+    } else {
+        size_ += n;
+    }
+    return true;
+}
+
+int PCode::add(const uint8_t* bytes, int n, int p) {
+    int q = placeOf(p);
+    if (!open(q, n))
+        return -1;
+    std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
+    return q;
+}
+
+int PCode::addAlignedWord(uint32_t value, int p) {
+    int q = placeOf(p);
+    int pad = (4 - (q & 3)) & 3;
+    uint8_t bytes[7] = {};
+    for (int i = 0; i < 4; ++i)
+        bytes[pad + i] = static_cast<uint8_t>(value >> (8 * i));
+    if (add(bytes, pad + 4, q) < 0)
+        return -1;
+    return q + pad;
+}
+
+uint32_t PCode::wordAt(int at) const {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (at + i >= 0 && at + i < size_)
+            value |= static_cast<uint32_t>(code_[at + i]) << (8 * i);
+    }
+    return value;
+}
+
+void PCode::putWord(int at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        code_[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Absolute addresses under insertion ----------------------------------------
+
+size_t PCode::fieldIndex(int at) const {
+    auto it = std::lower_bound(addressFields_.begin(), addressFields_.end(), at,
+                               [](const AddressField& f, int pos) { return f.at < pos; });
+    return static_cast<size_t>(it - addressFields_.begin());
+}
+
+// The address a field holds, or the lowest value when it holds none (its
+// opcode was turned into one without an address word).
+int32_t PCode::targetOf(const AddressField& f) const {
+    if (f.owner >= 0 && !PCodeHasAddressWord(code_[f.owner])) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    if (f.at + 4 > size_)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(wordAt(f.at));
+}
+
+void PCode::refreshTargetsFrom(size_t index) {
+    int32_t highest = index > 0 ? highestTarget_[index - 1] : std::numeric_limits<int32_t>::min();
+    for (size_t i = index; i < addressFields_.size(); ++i) {
+        highest = std::max(highest, targetOf(addressFields_[i]));
+        highestTarget_[i] = highest;
+    }
+}
+
+void PCode::noteAddressField(int at, int owner) {
+    size_t i = fieldIndex(at);
+    if (i < addressFields_.size() && addressFields_[i].at == at) {
+        addressFields_[i].owner = owner;
+    } else {
+        try {
+            addressFields_.reserve(addressFields_.size() + 1);
+            highestTarget_.reserve(addressFields_.size() + 1);
+        } catch (const std::bad_alloc&) {
+            // Without its record the address could not follow inserted code.
+            failMemory();
+            return;
+        }
+        addressFields_.insert(addressFields_.begin() + static_cast<std::ptrdiff_t>(i),
+                              AddressField{at, owner});
+        highestTarget_.insert(highestTarget_.begin() + static_cast<std::ptrdiff_t>(i), 0);
+    }
+    refreshTargetsFrom(i);
+}
+
+// n bytes were inserted at q: everything that stood at q or later moved up by
+// n, so every address beyond q must follow it. An address equal to q keeps
+// pointing at q, where the inserted code now starts: that code belongs to what
+// the jump lands on (a conversion of the value the jump leaves behind, the
+// rest of a loop body, the filler before a loop's increment).
+void PCode::shiftAddresses(int q, int n) {
+    auto follow = [&](AddressField& f) {
+        int32_t target = targetOf(f);
+        if (target > q)
+            putWord(f.at, static_cast<uint32_t>(target + n));
+    };
+    size_t first = fieldIndex(q);
+    size_t refresh = first;
+    if (first > 0 && highestTarget_[first - 1] > q) {
+        for (size_t i = 0; i < first; ++i)
+            follow(addressFields_[i]);
+        refresh = 0;
+    }
+    for (size_t i = first; i < addressFields_.size(); ++i) {
+        AddressField& f = addressFields_[i];
+        f.at += n;
+        if (f.owner >= q)
+            f.owner += n;
+        follow(f);
+    }
+    refreshTargetsFrom(refresh);
+
+    if (q < highestFunctionAddress_) {
+        for (Function& f : functions_) {
+            if (f.set && f.address > q)
+                f.address += n;
+        }
+        highestFunctionAddress_ += n;
+    }
+}
+
+// Additions ----------------------------------------------------------------
+
+int PCode::emitOpcode(int opcode, int p) {
+    uint8_t byte = static_cast<uint8_t>(opcode);
+    return add(&byte, 1, p);
+}
+
+int PCode::emitIntOperand(int32_t value, int p) {
+    if (failed())
+        return -1;
+    int q = placeOf(p);
+    int prev = q > 0 ? code_[q - 1] : -1;
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+
+    int shortForm = shortFormOf(prev);
+    if (shortForm >= 0 && value >= -128 && value <= 127) {
+        int at = add(bytes, 1, q);
+        if (at >= 0)
+            code_[q - 1] = static_cast<uint8_t>(shortForm);
+        return at;
+    }
+    if (prev == OP_LINE && value >= 0 && value <= 65535) {
+        int n = value <= 255 ? 1 : 2;
+        int at = add(bytes, n, q);
+        if (at >= 0)
+            code_[q - 1] = n == 1 ? OP_LINE_B : OP_LINE_W;
+        return at;
+    }
+    if (prev >= 0 && takesAlignedWord(prev)) {
+        int at = addAlignedWord(static_cast<uint32_t>(value), q);
+        if (at >= 0 && PCodeHasAddressWord(prev))
+            noteAddressField(at, q - 1);
+        return at;
+    }
+    return add(bytes, 4, q);
+}
+
+int PCode::emitFloatOperand(double value, int p) {
+    if (failed())
+        return -1;
+    int q = placeOf(p);
+    if (q == 0) {
+        failInternal("Impossible opcode position for add_float_const_opt");
+        return -1;
+    }
+    if (code_[q - 1] != OP_F_LD_CONST) {
+        failInternal("Bad opcode for add_float_const_opt");
+        return -1;
+    }
+    // Rounded to single precision (IEEE: infinite beyond its range).
+    float single = static_cast<float>(value);
+    return addAlignedWord(std::bit_cast<uint32_t>(single), q);
+}
+
+int PCode::emitAlignedBytes(uint32_t value, int length, int p) {
+    if (length < 1 || length > 4)
+        return -1;
+    int q = placeOf(p);
+    int pad = (4 - (q & 3)) & 3;
+    uint8_t bytes[7] = {};
+    for (int i = 0; i < length; ++i)
+        bytes[pad + i] = static_cast<uint8_t>(value >> (8 * i));
+    if (add(bytes, pad + length, q) < 0)
+        return -1;
+    return q + pad;
+}
+
+int PCode::emitBytes(uint32_t value, int length, int p) {
+    if (length < 1 || length > 4)
+        return -1;
+    uint8_t bytes[4];
+    for (int i = 0; i < length; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    return add(bytes, length, p);
+}
+
+int PCode::emitCodeAddress(int address, int p) {
+    int at = addAlignedWord(static_cast<uint32_t>(address), p);
+    if (at >= 0)
+        noteAddressField(at, -1);
+    return at;
+}
+
+int PCode::emitString(std::string_view text, int p) {
+    if (text.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        failMemory();
+        return -1;
+    }
+    int n = static_cast<int>(text.size()) + 1;
+    int q = placeOf(p);
+    if (!open(q, n))
+        return -1;
+    std::memcpy(code_ + q, text.data(), text.size());
+    code_[q + n - 1] = 0;
+    return q;
+}
+
+bool PCode::patchWord(uint32_t value, int at) {
+    if (at < 0 || at > size_ - 4)
+        return false;
+    putWord(at, value);
+    // A placeholder of a jump or OP_SWITCH gets its address here.
+    size_t i = fieldIndex(at);
+    if (i < addressFields_.size() && addressFields_[i].at == at)
+        refreshTargetsFrom(i);
+    return true;
+}
+
+void PCode::orOpcode(int bits, int at) {
+    if (at == -1)
+        at = (insert_ >= 0 ? insert_ : size_) - 1;
+    if (at < 0 || at >= size_)
+        return;
+    code_[at] |= static_cast<uint8_t>(bits);
+    // The code may have gained or lost an address word.
+    if (!addressFields_.empty() && at < addressFields_.back().at)
+        refreshTargetsFrom(fieldIndex(at));
+}
+
+void PCode::setInsertPosition(int p) {
+    insert_ = p >= 0 && p < size_ ? p : kNoInsertPosition;
+}
+
+void PCode::resolveJumps(int from, int label, int target) {
+    int end = insert_ >= 0 ? insert_ : size_;
+    for (int k = std::max(from, 0); k < end;) {
+        int code = code_[k];
+        if (PCodeIsUnresolvedJump(code)) {
+            int at = PCodeWordPosition(k);
+            if (at + 4 <= size_ && static_cast<int32_t>(wordAt(at)) == label) {
+                code_[k] = static_cast<uint8_t>(code & ~kOpUnresolvedBit);
+                putWord(at, static_cast<uint32_t>(target));
+                noteAddressField(at, k);
+            }
+        }
+        k += std::max(PCodeInstructionLength(code_, size_, k), 1);
+    }
+}
+
+// Functions and data ---------------------------------------------------------
+
+void PCode::setFunction(std::string_view name, int number, int address) {
+    if (number < 0)
+        return;
+    if (number >= static_cast<int>(functions_.size())) {
+        if (number >= kMaxFunctions) {
+            failMemory();
+            return;
+        }
+        size_t size = functions_.size();
+        while (size <= static_cast<size_t>(number))
+            size += kFunctionGrowth;
+        try {
+            functions_.resize(size);
+        } catch (const std::bad_alloc&) {
+            failMemory();
+            return;
+        }
+    }
+    Function& f = functions_[number];
+    f.name.assign(name);
+    f.address = address;
+    f.set = true;
+    highestFunctionAddress_ = std::max(highestFunctionAddress_, address);
+}
+
+bool PCode::functionIsSet(int number) const {
+    return number >= 0 && number < functionTableSize() && functions_[number].set;
+}
+
+const std::string& PCode::functionName(int number) const {
+    return functionIsSet(number) ? functions_[number].name : kNoName;
+}
+
+int PCode::functionAddress(int number) const {
+    return functionIsSet(number) ? functions_[number].address : 0;
+}
+
+int PCode::alignData() {
+    dataOffset_ = (dataOffset_ + 3) & ~3;
+    dataSize_ = std::max(dataSize_, dataOffset_);
+    return dataOffset_;
+}
+
+int PCode::reserveData(int n) {
+    dataOffset_ += n;
+    dataSize_ = std::max(dataSize_, dataOffset_);
+    return dataOffset_;
+}

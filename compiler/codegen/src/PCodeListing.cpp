@@ -1,0 +1,167 @@
+// The two walks over the finished program: the call patch-up and the listing.
+#include <algorithm>
+#include <bit>
+
+#include "PCode.h"
+#include "ScMessages.h"
+#include "ScText.h"
+
+using sctext::appendf;
+
+int PCode::patchCalls(int firstUser, bool listing) {
+    if (failed())
+        return 1;
+    bool haveLine = false;
+    int line = 0;
+    for (int k = 0; k < size_;) {
+        int code = code_[k];
+        const PCodeOpInfo& info = PCodeOpInfoOf(static_cast<uint8_t>(code));
+        if (info.layout == PCodeLayout::Unassigned) {
+            callback_printf("OP_? (%d)) @%d\n", code, k + 1);
+            ++k;
+            continue;
+        }
+        int at = PCodeWordPosition(k);
+        switch (code) {
+        case OP_LINE_B:
+            line = k + 1 < size_ ? code_[k + 1] : 0;
+            haveLine = true;
+            break;
+        case OP_LINE_W:
+            line = k + 2 < size_ ? code_[k + 1] | code_[k + 2] << 8 : 0;
+            haveLine = true;
+            break;
+        case OP_LINE:
+            line = static_cast<int32_t>(wordAt(at));
+            haveLine = true;
+            break;
+        case OP_CALL: {
+            int number = static_cast<int32_t>(wordAt(at));
+            if (number < firstUser) {
+                if (listing) {
+                    callback_printf("Patchup CALL @%d: function_index=%d -> Builtin function\n", k,
+                                    number);
+                }
+                break;
+            }
+            if (!functionIsSet(number)) {
+                // A number that no declaration ever entered in the table: there
+                // is no name and no declaration line to report.
+                if (haveLine)
+                    callback_printf("After/at line %d", line);
+                callback_printf("@%d, function number %d not defined.\n", k, number);
+                return 1;
+            }
+            const Function& f = functions_[number];
+            if (f.address <= 0) {
+                if (haveLine)
+                    callback_printf("After/at line %d", line);
+                callback_printf("@%d, function '%s' not defined (declared on line %d).\n", k,
+                                f.name.c_str(), -f.address);
+                return 1;
+            }
+            if (listing) {
+                callback_printf("Patchup CALL @%d: %s (%d) -> replacing with %d @%d\n", k,
+                                f.name.c_str(), number, f.address, at);
+            }
+            if (at + 4 <= size_) {
+                putWord(at, static_cast<uint32_t>(f.address));
+                code_[k] = OP_CALL_DIRECT;
+                noteAddressField(at, k);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        k += std::max(PCodeInstructionLength(code_, size_, k), 1);
+    }
+    return 0;
+}
+
+void PCode::list() const {
+    sctext::emit(listing());
+}
+
+std::string PCode::listing() const {
+    auto byteAt = [this](int i) -> int { return i >= 0 && i < size_ ? code_[i] : 0; };
+    std::string out = "\nPCode:\n";
+    for (int k = 0; k < size_;) {
+        appendf(out, "%5d: ", k);
+        int code = code_[k];
+        const PCodeOpInfo& info = PCodeOpInfoOf(static_cast<uint8_t>(code));
+        if (info.layout == PCodeLayout::Unassigned) {
+            appendf(out, "OP_???? (%d)\n", code);
+            ++k;
+            continue;
+        }
+        int at = PCodeWordPosition(k);
+        int word = static_cast<int32_t>(wordAt(at));
+        int operand = word;
+        switch (info.layout) {
+        case PCodeLayout::Byte:
+            operand = byteAt(k + 1);
+            break;
+        case PCodeLayout::SignedByte:
+            operand = static_cast<int8_t>(byteAt(k + 1));
+            break;
+        case PCodeLayout::TwoBytes:
+            operand = byteAt(k + 1) | byteAt(k + 2) << 8;
+            break;
+        default:
+            break;
+        }
+        const char* name = info.name;
+        switch (info.show) {
+        case PCodeShow::Plain:
+            out += name;
+            break;
+        case PCodeShow::Decimal:
+        case PCodeShow::Jump:
+            appendf(out, "%s %d", name, operand);
+            break;
+        case PCodeShow::DecimalWide:
+            appendf(out, "%s  %d", name, operand);
+            break;
+        case PCodeShow::Float:
+            appendf(out, "%s ", name);
+            sctext::appendFixed(out, std::bit_cast<float>(static_cast<uint32_t>(word)));
+            break;
+        case PCodeShow::JumpTmp:
+            appendf(out, "*** %s %d (TMP) ***", name, operand);
+            break;
+        case PCodeShow::Tag:
+            appendf(out, "%s + TAG(%08x)", name, static_cast<uint32_t>(word));
+            break;
+        case PCodeShow::WordTag:
+            appendf(out, "%s + TAG(%08x) %d", name, wordAt(at + 4), word);
+            break;
+        case PCodeShow::ExternalInit:
+            appendf(out, "%s (tag=%08x)", name, static_cast<uint32_t>(word));
+            break;
+        case PCodeShow::Reserve:
+            appendf(out, "%s %d/%d", name, word, byteAt(at + 4));
+            break;
+        case PCodeShow::SwitchTable: {
+            appendf(out, "%s count=%d\n", name, word);
+            int end = k + PCodeInstructionLength(code_, size_, k);
+            for (int pair = at + 4; pair + 8 <= end; pair += 8) {
+                appendf(out, "       label=%d, addr=%d\n", static_cast<int32_t>(wordAt(pair)),
+                        static_cast<int32_t>(wordAt(pair + 4)));
+            }
+            break;
+        }
+        case PCodeShow::ConstData: {
+            int length = static_cast<int32_t>(wordAt(at + 4));
+            appendf(out, "%s(len=%d, a=%d): ", name, length, word);
+            int end = k + PCodeInstructionLength(code_, size_, k);
+            for (int i = at + 8; i < end; ++i)
+                appendf(out, "%02x ", code_[i]);
+            break;
+        }
+        }
+        out += "\n";
+        k += std::max(PCodeInstructionLength(code_, size_, k), 1);
+    }
+    return out;
+}

@@ -1,0 +1,5 @@
+#include "SettingsEntry.h"
+
+void SettingsEntry::setName(const char* name) {
+    name_ = name ? name : "";
+}
