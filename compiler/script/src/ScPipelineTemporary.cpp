@@ -1,8 +1,9 @@
 // TEMPORARY stand-in for the compilation pipeline, so that qsc and zmasco run
 // end to end before the script parser, the p-code emitter and the grammar are
 // in place. It checks that the databases and the source can be read, records
-// them as files read, and produces a program without sections or code.
-// Replace this file with the real pipeline.
+// them as files read, and produces a program without sections or code: the
+// emitter is the real one, left empty. Replace this file with the real pipeline.
+#include "PCode.h"
 #include "ScMessages.h"
 #include "ScPipeline.h"
 #include "zplat/files.h"
@@ -40,10 +41,14 @@ class TemporaryCompilation final : public ScCompilation {
         return rc;
     }
 
-    int patchCalls(int, bool) override { return 0; }
+    int patchCalls(int firstUserFunction, bool listing) override {
+        return pcode_.patchCalls(firstUserFunction, listing);
+    }
     std::span<const ScScriptTrigger> sections() const override { return {}; }
-    std::span<const uint8_t> code() const override { return {}; }
-    uint32_t dataSize() const override { return 0; }
+    std::span<const uint8_t> code() const override {
+        return {pcode_.code(), static_cast<size_t>(pcode_.codeSize())};
+    }
+    uint32_t dataSize() const override { return static_cast<uint32_t>(pcode_.dataSize()); }
     std::vector<std::string> filesRead() const override { return files_; }
 
   private:
@@ -54,6 +59,7 @@ class TemporaryCompilation final : public ScCompilation {
         }
         files_.insert(files_.begin(), name);
     }
+    PCode pcode_;
     std::vector<std::string> files_;
 };
 
