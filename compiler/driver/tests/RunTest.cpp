@@ -63,13 +63,18 @@ TEST_F(Run, CompilesIntoContainerAndRemovesTheImage) {
 TEST_F(Run, VerboseProgressLines) {
     EXPECT_EQ(run({"-v", "p.q"}), 0);
     const std::string& m = messages_.str();
-    EXPECT_NE(m.find("Patch function addresses\n"
-                     "Upload section to SimHw ...\n"
-                     "Date and time (UTC): 20240102, 03:04:05\n"
-                     "Comment size: 1 bytes\n"
-                     "Code size: 24 bytes\n"
-                     "Compilation succeeded\n"),
-              std::string::npos)
+    qxe::Container c = container();
+    const qxe::Block* code = qxe::findBlock(c, 5);
+    ASSERT_NE(code, nullptr);
+    // The stages' own lines come first; these close the run.
+    EXPECT_TRUE(m.ends_with("Patch function addresses\n"
+                            "Upload section to SimHw ...\n"
+                            "Date and time (UTC): 20240102, 03:04:05\n"
+                            "Comment size: 1 bytes\n"
+                            "Code size: " +
+                            std::to_string(code->size - 16) +
+                            " bytes\n"
+                            "Compilation succeeded\n"))
         << m;
 }
 
