@@ -240,7 +240,7 @@ int ScParseCommandLine(int argc, const char* const* argv, ScOptions& options) {
             }
             options.keyText = std::string(rest);
         } else if (afterPrefix(arg, "-skey=", rest) && !rest.empty()) {
-            options.keyText = "'" + std::string(cut(rest, kMaxAsciiKey)) + "'";
+            options.keyText.assign(1, '\'').append(cut(rest, kMaxAsciiKey)).append(1, '\'');
         } else if (int number; afterPrefix(arg, "-pkey=", rest) && parseDecimal(rest, number)) {
             options.publicKey = number;
         } else if (afterPrefix(arg, "-comment=", rest) && !rest.empty()) {
@@ -289,7 +289,8 @@ int ScRunCommandLine(int argc, const char* const* argv) {
     // Every run starts from the defaults: nothing of an earlier run in the
     // same process carries over.
     ScOptions options;
-    if (!argv) argc = 0;
+    if (!argv)
+        argc = 0;
     try {
         int rc = ScParseCommandLine(argc, argv, options);
         if (rc >= 0)

@@ -35,8 +35,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     std::string command = "cd " + quote(cwd) + " && exec " + quote(program);
 #endif
     for (const std::string& a : args)
-        command += " " + quote(a);
-    command += " >" + quote(outPath) + " 2>" + quote(errPath);
+        command.append(1, ' ').append(quote(a));
+    command.append(" >").append(quote(outPath)).append(" 2>").append(quote(errPath));
 
     ProgramResult result;
     int status = std::system(command.c_str());

@@ -200,7 +200,10 @@ TEST_F(EncipheredContainer, KeyFailuresLeaveTheOldContainer) {
         std::vector<int> installed;
         std::string message;
     } cases[] = {
-        {"'" + std::string(27, 'k') + "'", 2, {2}, "Error: Too large key\n"},
+        {std::string(29, 'k').replace(0, 1, "'").replace(28, 1, "'"),
+         2,
+         {2},
+         "Error: Too large key\n"},
         {"123", 2, {2}, "Error: Uneven key size\n"},
         // The key block comes after the version block: the container was
         // already begun when the key turns out to be missing.
