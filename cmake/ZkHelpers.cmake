@@ -9,6 +9,9 @@ if(WIN32)
   # The Windows deliverables carry their runtime with them.
   add_link_options(-static-libgcc -static-libstdc++ -static)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # DLLs carry their plain names ("zmasco.dll"), not MinGW's "lib" prefix.
+  set(CMAKE_SHARED_LIBRARY_PREFIX "")
+  set(CMAKE_SHARED_MODULE_PREFIX "")
 endif()
 
 if(ZK_SANITIZE)
@@ -26,6 +29,12 @@ else()
   set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
   set(CMAKE_BUILD_RPATH "$ORIGIN")
   set(CMAKE_INSTALL_RPATH "$ORIGIN")
+endif()
+
+# Windows programs run under wine in a prefix of this build tree (see wine-run.sh).
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh
+                                    ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
 
 macro(zk_setup_gtest)

@@ -2,6 +2,7 @@
 # Installs the Debian packages the kit needs, only those that are missing.
 #   scripts/setup.sh build   compilers, CMake, Ninja, Bison
 #   scripts/setup.sh test    build + GoogleTest + the Windows cross build and wine
+#                            + locale sources (a decimal-comma locale for a test)
 set -eu
 
 profile=${1:-build}
@@ -9,7 +10,7 @@ profile=${1:-build}
 pkgs="build-essential cmake ninja-build bison"
 case "$profile" in
   build) ;;
-  test) pkgs="$pkgs libgtest-dev libgmock-dev googletest libbenchmark-dev tcc mingw-w64 wine wine32:i386 wine64" ;;
+  test) pkgs="$pkgs libgtest-dev libgmock-dev googletest libbenchmark-dev tcc mingw-w64 wine wine32:i386 wine64 locales" ;;
   *) echo "usage: $0 build|test" >&2; exit 2 ;;
 esac
 

@@ -34,3 +34,49 @@ TEST(MakePath, CompletesSeparatorAndDot) {
     EXPECT_EQ(zplat::makePath("C:", "out\\", "prog", ".qxe"), "C:out\\prog.qxe");
     EXPECT_EQ(zplat::makePath("", "", "prog", "qxe_temp"), "prog.qxe_temp");
 }
+
+TEST(MakePath, InvertsSplitPath) {
+    for (const char* path : {"C:\\dir\\sub\\name.ext", "rel/dir/name", "name.q", "\\abs.x"}) {
+        PathParts p = splitPath(path);
+        EXPECT_EQ(zplat::makePath(p.drive, p.dir, p.fname, p.ext), path);
+    }
+}
+
+TEST(JoinPath, AddsNativeSeparatorOnlyWhenMissing) {
+    const std::string sep(1, zplat::nativeSeparator());
+    struct Case {
+        const char* a;
+        const char* b;
+        std::string joined;
+    } cases[] = {
+        {"dir", "file", "dir" + sep + "file"},
+        {"dir/", "file", "dir/file"},
+        {"dir\\", "file", "dir\\file"},
+        {"", "file", "file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zplat::joinPath(c.a, c.b), c.joined) << c.a;
+}
+
+TEST(DirAndBaseName, SplitAtTheLastSeparatorOfEitherKind) {
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* base;
+    } cases[] = {
+        {"a/b\\c.txt", "a/b", "c.txt"}, {"C:\\x\\y", "C:\\x", "y"}, {"/top", "/", "top"},
+        {"plain", "", "plain"},         {"dir/", "dir", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zplat::dirName(c.path), c.dir) << c.path;
+        EXPECT_EQ(zplat::baseName(c.path), c.base) << c.path;
+    }
+}
+
+TEST(NativeSeparators, ConvertBackslashesOnPosixOnly) {
+#if defined(_WIN32)
+    EXPECT_EQ(zplat::toNativeSeparators("a\\b/c"), "a\\b/c");
+#else
+    EXPECT_EQ(zplat::toNativeSeparators("a\\b/c"), "a/b/c");
+#endif
+}

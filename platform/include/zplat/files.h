@@ -39,6 +39,8 @@ public:
     int64_t tell() const;
     int64_t size() const;      // -1 on error
     bool flush();
+    // Forces written data out to the disk (fsync, FlushFileBuffers).
+    bool sync();
     // Closes the file; false when buffered data could not be written.
     bool close();
 

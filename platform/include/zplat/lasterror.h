@@ -23,12 +23,14 @@ enum : uint32_t {
     kErrorNotSupported = 50,
     kErrorFileExists = 80,
     kErrorInvalidParameter = 87,
+    kErrorDiskFull = 112,
     kErrorInsufficientBuffer = 122,
     kErrorModNotFound = 126,
     kErrorProcNotFound = 127,
     kErrorAlreadyExists = 183,
     kErrorMoreData = 234,
     kErrorNoMoreItems = 259,
+    kErrorKeyDeleted = 1018,  // a registry key deleted while open
     kErrorBadKeyset = 0x80090016u,  // NTE_BAD_KEYSET
 };
 

@@ -1,7 +1,13 @@
 // The registry: keys with typed values (REG_SZ, REG_DWORD), Windows semantics.
 // On POSIX the registry is a case-insensitive store in REGEDIT4 syntax in one
-// file (ZELMAR_REGISTRY, default <user config>/zelmar/registry.reg); every write
-// re-reads, writes and renames the file under a lock so other processes see it.
+// file (ZELMAR_REGISTRY, default <user config>/zelmar/registry.reg); every read
+// re-reads the file and every write re-reads, writes and renames it under a lock,
+// so processes see each other's changes.
+// Key and value names compare without regard to case and keep the spelling they
+// were created with. Operations on a key that was deleted while open fail with
+// kErrorKeyDeleted, writes through a key opened for reading with kErrorAccessDenied.
+// On POSIX, names holding a line break fail with kErrorInvalidParameter (the
+// file format cannot hold them).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,7 +20,15 @@ namespace zplat {
 
 enum class RegRoot { LocalMachine, CurrentUser, ClassesRoot };
 
-enum : uint32_t { kRegSz = 1, kRegDword = 4 };
+enum : uint32_t {
+    kRegNone = 0,
+    kRegSz = 1,
+    kRegExpandSz = 2,
+    kRegBinary = 3,
+    kRegDword = 4,
+    kRegMultiSz = 7,
+    kRegQword = 11,
+};
 
 class ZPLAT_API RegKey {
 public:
@@ -38,9 +52,14 @@ public:
     bool readDword(std::string_view name, uint32_t& out) const;
     // The type of a value (kRegSz, kRegDword, other codes for other types), 0 when missing.
     uint32_t valueType(std::string_view name) const;
+    // Any value as the registry stores it: its type and its raw bytes (a REG_SZ with
+    // its terminating zero, a REG_DWORD as four little-endian bytes).
+    bool readValue(std::string_view name, uint32_t& type, std::string& data) const;
     bool writeString(std::string_view name, std::string_view value);
     bool writeDword(std::string_view name, uint32_t value);
+    bool writeValue(std::string_view name, uint32_t type, std::string_view data);
     bool deleteValue(std::string_view name);
+    // Subkeys sorted without regard to case; values in the order they were created.
     std::vector<std::string> subKeyNames() const;
     std::vector<std::string> valueNames() const;
 
@@ -52,6 +71,7 @@ private:
     void* native_ = nullptr;  // HKEY on Windows
 };
 
-ZPLAT_API bool regDeleteKey(RegRoot root, std::string_view path);  // with its subkeys
+// Deletes a key with its subkeys; never a root (an empty path fails with kErrorAccessDenied).
+ZPLAT_API bool regDeleteKey(RegRoot root, std::string_view path);
 
 }  // namespace zplat

@@ -2,12 +2,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "common/internal.h"
 #include "zplat/clock.h"
 #include "zplat/env.h"
 
 namespace zplat {
-
-UtcTime systemUtcNow();  // per platform
 
 namespace {
 std::mutex gClockMutex;
@@ -28,7 +27,7 @@ UtcTime utcNow() {
         UtcTime t;
         if (parseFixed(*fixed, t)) return t;
     }
-    return systemUtcNow();
+    return detail::systemUtcNow();
 }
 
 void setUtcClock(std::function<UtcTime()> clock) {

@@ -1,11 +1,9 @@
 #include <mutex>
 
+#include "common/internal.h"
 #include "zplat/random.h"
 
 namespace zplat {
-
-bool systemRandomBytes(void* buffer, size_t length);  // per platform
-RandomFailure systemKeyContainerRandom(const char* container, void* buffer, size_t length);
 
 namespace {
 std::mutex gRandomMutex;
@@ -17,7 +15,7 @@ bool randomBytes(void* buffer, size_t length) {
         std::lock_guard<std::mutex> lock(gRandomMutex);
         if (gSource) return gSource(buffer, length);
     }
-    return systemRandomBytes(buffer, length);
+    return detail::systemRandomBytes(buffer, length);
 }
 
 RandomFailure keyContainerRandom(const char* container, void* buffer, size_t length) {
@@ -25,7 +23,7 @@ RandomFailure keyContainerRandom(const char* container, void* buffer, size_t len
         std::lock_guard<std::mutex> lock(gRandomMutex);
         if (gSource) return gSource(buffer, length) ? RandomFailure::None : RandomFailure::Generate;
     }
-    return systemKeyContainerRandom(container, buffer, length);
+    return detail::systemKeyContainerRandom(container, buffer, length);
 }
 
 void setRandomSource(std::function<bool(void*, size_t)> source) {

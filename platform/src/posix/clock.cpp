@@ -1,10 +1,11 @@
 #include <time.h>
 
+#include "common/internal.h"
 #include "zplat/clock.h"
 
 namespace zplat {
 
-UtcTime systemUtcNow() {
+UtcTime detail::systemUtcNow() {
     time_t now = time(nullptr);
     struct tm tmv;
     gmtime_r(&now, &tmv);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "zplat/files.h"
 #include "zplat/lasterror.h"
@@ -26,7 +27,11 @@ std::string programDirectory() {
 std::string moduleDirectory(const void* addressInModule) {
     Dl_info info;
     if (addressInModule && dladdr(addressInModule, &info) && info.dli_fname) {
+        // dladdr gives the main program's path as it was started (possibly
+        // relative); resolve it so the folder stays valid after a chdir.
+        char resolved[PATH_MAX];
         std::string file = info.dli_fname;
+        if (realpath(info.dli_fname, resolved)) file = resolved;
         if (file.find('/') != std::string::npos) return dirName(file);
     }
     return programDirectory();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/internal.h"
 #include "zplat/lasterror.h"
 #include "zplat/paths.h"
 
@@ -22,6 +23,35 @@ void setErrno() { setLastError(errorFromErrno(errno)); }
 std::string native(std::string_view path) { return toNativeSeparators(path); }
 
 }  // namespace
+
+namespace detail {
+
+bool rawRead(intptr_t handle, void* buffer, size_t length, size_t& got) {
+    got = 0;
+    for (;;) {
+        ssize_t n = ::read(static_cast<int>(handle), buffer, length);
+        if (n >= 0) {
+            got = static_cast<size_t>(n);
+            return true;
+        }
+        if (errno != EINTR) {
+            setErrno();
+            return false;
+        }
+    }
+}
+
+bool rawSeekCurrent(intptr_t handle, int64_t delta) {
+    if (lseek(static_cast<int>(handle), static_cast<off_t>(delta), SEEK_CUR) < 0) {
+        setErrno();
+        return false;
+    }
+    return true;
+}
+
+uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+}  // namespace detail
 
 File::~File() { close(); }
 
@@ -66,79 +96,6 @@ bool File::open(std::string_view path, OpenMode mode, bool textMode) {
     handle_ = fd;
     text_ = textMode;
     pendingCr_ = 0;
-    return true;
-}
-
-size_t File::read(void* buffer, size_t length) {
-    if (handle_ < 0) {
-        setLastError(kErrorInvalidHandle);
-        return 0;
-    }
-    if (!text_) {
-        size_t total = 0;
-        auto* out = static_cast<char*>(buffer);
-        while (total < length) {
-            ssize_t n = ::read(static_cast<int>(handle_), out + total, length - total);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                setErrno();
-                break;
-            }
-            if (n == 0) break;
-            total += static_cast<size_t>(n);
-        }
-        return total;
-    }
-    size_t got = 0;
-    fillText(buffer, length, got);
-    return got;
-}
-
-// Text mode: CR LF becomes LF; a lone CR stays.
-bool File::fillText(void* buffer, size_t length, size_t& got) {
-    auto* out = static_cast<char*>(buffer);
-    got = 0;
-    char chunk[4096];
-    while (got < length) {
-        size_t want = length - got;
-        if (want > sizeof chunk) want = sizeof chunk;
-        ssize_t n = ::read(static_cast<int>(handle_), chunk, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            setErrno();
-            return false;
-        }
-        if (n == 0) {
-            if (pendingCr_) {
-                out[got++] = '\r';
-                pendingCr_ = 0;
-            }
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            char c = chunk[i];
-            if (pendingCr_) {
-                pendingCr_ = 0;
-                if (c != '\n') {
-                    out[got++] = '\r';
-                    if (got == length) {
-                        // No room for c: step back so that it is read again.
-                        lseek(static_cast<int>(handle_), static_cast<off_t>(i - n), SEEK_CUR);
-                        return true;
-                    }
-                }
-            }
-            if (c == '\r') {
-                pendingCr_ = 1;
-                continue;
-            }
-            out[got++] = c;
-            if (got == length && i + 1 < n) {
-                lseek(static_cast<int>(handle_), static_cast<off_t>(i + 1 - n), SEEK_CUR);
-                return true;
-            }
-        }
-    }
     return true;
 }
 
@@ -187,6 +144,18 @@ bool File::flush() {
     return true;  // unbuffered
 }
 
+bool File::sync() {
+    if (handle_ < 0) {
+        setLastError(kErrorInvalidHandle);
+        return false;
+    }
+    if (fsync(static_cast<int>(handle_)) != 0) {
+        setErrno();
+        return false;
+    }
+    return true;
+}
+
 bool File::close() {
     if (handle_ < 0) return true;
     int rc = ::close(static_cast<int>(handle_));
@@ -209,58 +178,6 @@ bool fileStatus(std::string_view path, FileStatus* status) {
         status->size = static_cast<int64_t>(st.st_size);
         status->isDirectory = S_ISDIR(st.st_mode);
         status->modifiedUnixTime = static_cast<int64_t>(st.st_mtime);
-    }
-    return true;
-}
-
-bool fileExists(std::string_view path) { return fileStatus(path, nullptr); }
-
-bool isDirectory(std::string_view path) {
-    FileStatus st;
-    return fileStatus(path, &st) && st.isDirectory;
-}
-
-bool readFile(std::string_view path, std::string& out, bool textMode) {
-    out.clear();
-    File f;
-    if (!f.open(path, OpenMode::Read, false)) return false;
-    int64_t sz = f.size();
-    if (sz > 0) out.reserve(static_cast<size_t>(sz));
-    char buf[65536];
-    setLastError(kErrorSuccess);
-    for (;;) {
-        size_t n = f.read(buf, sizeof buf);
-        if (n == 0) break;
-        out.append(buf, n);
-    }
-    if (getLastError() != kErrorSuccess) return false;
-    if (textMode) {
-        size_t w = 0;
-        for (size_t r = 0; r < out.size(); ++r) {
-            if (out[r] == '\r' && r + 1 < out.size() && out[r + 1] == '\n') continue;
-            out[w++] = out[r];
-        }
-        out.resize(w);
-    }
-    return true;
-}
-
-bool writeFile(std::string_view path, std::string_view data) {
-    File f;
-    if (!f.open(path, OpenMode::Write)) return false;
-    if (!f.write(data)) return false;
-    return f.close();
-}
-
-bool writeFileAtomic(std::string_view path, std::string_view data) {
-    std::string tmp = std::string(path) + ".tmp~";
-    if (!writeFile(tmp, data)) {
-        removeFile(tmp);
-        return false;
-    }
-    if (!renameFile(tmp, path)) {
-        removeFile(tmp);
-        return false;
     }
     return true;
 }
@@ -289,17 +206,6 @@ bool makeDirectory(std::string_view path) {
     if (errno == EEXIST && isDirectory(p)) return true;
     setErrno();
     return false;
-}
-
-bool makeDirectories(std::string_view path) {
-    std::string p = native(path);
-    for (size_t i = 1; i < p.size(); ++i) {
-        if (p[i] == '/') {
-            std::string part = p.substr(0, i);
-            if (!isDirectory(part) && !makeDirectory(part)) return false;
-        }
-    }
-    return makeDirectory(p);
 }
 
 std::string currentDirectory() {

@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "common/internal.h"
 #include "zplat/lasterror.h"
 #include "zplat/random.h"
 
 namespace zplat {
 
-bool systemRandomBytes(void* buffer, size_t length) {
+bool detail::systemRandomBytes(void* buffer, size_t length) {
     auto* out = static_cast<unsigned char*>(buffer);
     size_t got = 0;
     while (got < length) {
@@ -24,7 +25,7 @@ bool systemRandomBytes(void* buffer, size_t length) {
 }
 
 // POSIX has no key containers: the kernel's random source serves directly.
-RandomFailure systemKeyContainerRandom(const char*, void* buffer, size_t length) {
+RandomFailure detail::systemKeyContainerRandom(const char*, void* buffer, size_t length) {
     return systemRandomBytes(buffer, length) ? RandomFailure::None : RandomFailure::Generate;
 }
 

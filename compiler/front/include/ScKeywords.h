@@ -1,0 +1,45 @@
+// The keyword table of the script language and its hash table. The hash table
+// is built at the start of each parse and released after it.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+struct ScKeyword {
+    const char* word;
+    int token; // kInternalMarker for __internal
+};
+
+class ScKeywordTable {
+  public:
+    // The token of the "__internal" row: it marks the next identifier as an
+    // internal name instead of being returned.
+    static constexpr int kInternalMarker = -1;
+    static constexpr int kRows = 86;
+    static constexpr int kSlots = 2 * kRows + 1;
+
+    // The rows in table order.
+    static const std::array<ScKeyword, kRows>& rows();
+
+    // s = c + 2 * hash, hash = (s >> 24) + (s & 0xFFFFFF) for each byte, in
+    // 32-bit unsigned arithmetic.
+    static uint32_t hash(std::string_view word);
+
+    void build();
+    void release() { built_ = false; }
+    bool built() const { return built_; }
+
+    // The row's token for a keyword, 0 for any other word.
+    int lookup(std::string_view word) const;
+    // Row index stored in a slot, -1 when the slot is empty (for tests).
+    int slotRow(int slot) const { return slots_[slot].row; }
+
+  private:
+    struct Slot {
+        int row = -1;
+        uint32_t hash = 0;
+    };
+    std::array<Slot, kSlots> slots_{};
+    bool built_ = false;
+};

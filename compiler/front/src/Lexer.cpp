@@ -1,0 +1,485 @@
+// Parser::nextToken and its scanners: blanks, comments, identifiers and
+// keywords, numbers, character and string literals, operators.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "Parser.h"
+#include "ScChars.h"
+#include "ScFrontMessages.h"
+#include "ScMessages.h"
+#include "ScOptions.h"
+#include "ScTypeCode.h"
+
+namespace {
+
+// Blanks, control characters and every byte from 0x80 up: skipped between tokens.
+inline bool skippedBetweenTokens(int c) {
+    return static_cast<signed char>(c) <= 32;
+}
+
+} // namespace
+
+int Parser::nextToken(ScValue* value) {
+    value->text.clear();
+    value->constant = ScConstValue{};
+    Input* in = input_;
+    if (!in)
+        return T_END;
+    // Set by __internal: the next identifier, after blanks and newlines only,
+    // gets a blank in front of its text.
+    bool internalName = false;
+    for (;;) {
+        int c = in->next();
+        if (c == '\n') {
+            ++line_;
+            continue;
+        }
+        if (c == Input::kEnd) {
+            internalName = false;
+            line_ = in->popInclude();
+            if (line_ < 0)
+                return T_END;
+            if (options().fileChangeReport) {
+                const char* name = in->getName();
+                callback_printf("%d: \"%s\"\n", line_, name ? name : "(null)");
+            }
+            continue;
+        }
+        if (skippedBetweenTokens(c))
+            continue;
+        if (c == '/') {
+            int d = in->next();
+            if (d == '*') {
+                internalName = false;
+                for (;;) {
+                    c = in->next();
+                    if (c == Input::kEnd) {
+                        error("%s", kMsgEofInComment);
+                        return T_ERROR;
+                    }
+                    if (c == '\n') {
+                        ++line_;
+                    } else if (c == '*') {
+                        d = in->next();
+                        if (d == '/')
+                            break;
+                        in->ungetChar(d);
+                    }
+                }
+                continue;
+            }
+            if (d == '/') {
+                internalName = false;
+                do {
+                    c = in->next();
+                } while (c != '\n' && c != Input::kEnd);
+                if (c == '\n') {
+                    ++line_;
+                } else {
+                    in->ungetChar(c);
+                }
+                continue;
+            }
+            in->ungetChar(d);
+        } else if (c == '#') {
+            int result = directive();
+            if (result != 0)
+                return result;
+            internalName = false;
+            continue;
+        }
+
+        storeTokenPosition();
+
+        if (scStartsName(c)) {
+            bool marker = false;
+            int token = scanIdentifier(c, value, internalName, &marker);
+            if (!marker)
+                return token;
+            internalName = true;
+            continue;
+        }
+        if (scIsDigit(c))
+            return scanNumber(c, value);
+        if (c == '.') {
+            int d = in->next();
+            if (d == '.') {
+                int e = in->next();
+                if (e == '.')
+                    return T_VARARG;
+                in->ungetChar(e);
+                return T_RANGE;
+            }
+            in->ungetChar(d);
+            if (scIsDigit(d))
+                return scanNumber('.', value);
+            return '.';
+        }
+        if (c == '"')
+            return scanString(value);
+        if (c == '\'')
+            return scanCharConst(c, value);
+
+        int d = in->next();
+        if (d == c) {
+            switch (c) {
+            case '&':
+                return T_LOGICAL_AND;
+            case '|':
+                return T_LOGICAL_OR;
+            case '+':
+                return T_INC;
+            case '-':
+                return T_DEC;
+            case '<':
+            case '>': {
+                int e = in->next();
+                if (e == '=')
+                    return c == '<' ? T_LSHIFT_ASSIGN : T_RSHIFT_ASSIGN;
+                in->ungetChar(e);
+                return c == '<' ? T_LSHIFT : T_RSHIFT;
+            }
+            default:
+                break;
+            }
+        }
+        if (d == '=') {
+            switch (c) {
+            case '>':
+                return T_GE;
+            case '<':
+                return T_LE;
+            case '!':
+                return T_NE;
+            case '=':
+                return T_EQ;
+            case '+':
+                return T_ADD_ASSIGN;
+            case '*':
+                return T_MUL_ASSIGN;
+            case '-':
+                return T_SUB_ASSIGN;
+            case '/':
+                return T_DIV_ASSIGN;
+            case '%':
+                return T_MOD_ASSIGN;
+            case '&':
+                return T_AND_ASSIGN;
+            case '|':
+                return T_OR_ASSIGN;
+            case '^':
+                return T_XOR_ASSIGN;
+            default:
+                break;
+            }
+        }
+        in->ungetChar(d);
+        return c;
+    }
+}
+
+int Parser::scanIdentifier(int first, ScValue* value, bool internalName, bool* marker) {
+    std::string& text = value->text;
+    text.clear();
+    if (internalName)
+        text.push_back(' ');
+    text.push_back(static_cast<char>(first));
+    bool tooLong = false;
+    int c;
+    while (scInName(c = input_->next())) {
+        if (text.size() < static_cast<size_t>(kMaxNameLength)) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            tooLong = true;
+        }
+    }
+    input_->ungetChar(c);
+    if (tooLong) {
+        error("%s", kMsgIdentifierTooLong);
+        text.clear();
+        return T_ERROR;
+    }
+    int token = keywords_.lookup(text);
+    if (token == ScKeywordTable::kInternalMarker) {
+        *marker = true;
+        text.clear();
+        return 0;
+    }
+    if (token > 0) {
+        text.clear();
+        return token;
+    }
+    return T_IDENT;
+}
+
+int Parser::scanNumber(int first, ScValue* value) {
+    Input* in = input_;
+    std::string& text = number_;
+    text.clear();
+    bool tooLong = false;
+    auto store = [&](int ch) {
+        if (text.size() < static_cast<size_t>(kMaxNumberLength)) {
+            text.push_back(static_cast<char>(ch));
+        } else {
+            tooLong = true;
+        }
+    };
+    auto digits = [&](int ch) {
+        while (scIsDigit(ch)) {
+            store(ch);
+            ch = in->next();
+        }
+        return ch;
+    };
+    auto decimal = [&]() {
+        if (tooLong) {
+            error("%s", kMsgNumberTooLong);
+            return static_cast<int>(T_ERROR);
+        }
+        // The bit pattern of the value, as for hexadecimal literals; values
+        // beyond 32 bits are refused rather than cut.
+        uint64_t v = 0;
+        for (char ch : text) {
+            v = v * 10 + static_cast<uint64_t>(ch - '0');
+            if (v > 0xFFFFFFFFu) {
+                error("%s", kMsgIntegerTooLarge);
+                return static_cast<int>(T_ERROR);
+            }
+        }
+        value->constant.ival = static_cast<int32_t>(static_cast<uint32_t>(v));
+        value->constant.type = kTypeInt;
+        return static_cast<int>(T_INT_CONST);
+    };
+
+    bool floating = false;
+    int c;
+    if (first == '.') {
+        store('.');
+        floating = true;
+        c = digits(in->next());
+    } else {
+        c = digits(first);
+        if (c == '.') {
+            int d = in->next();
+            if (d == '.') {
+                // 1..5 is a range: both dots belong to it.
+                in->ungetChar(d);
+                in->ungetChar(c);
+                return decimal();
+            }
+            store('.');
+            floating = true;
+            c = digits(d);
+        } else if (c == 'x' || c == 'X') {
+            int d = in->next();
+            if (!scIsHexDigit(d)) {
+                // 0xg is 0 followed by the identifier xg.
+                in->ungetChar(d);
+                in->ungetChar(c);
+                return decimal();
+            }
+            if (text != "0")
+                return T_ERROR;
+            store(c);
+            uint32_t v = 0;
+            int significant = 0;
+            while (scIsHexDigit(d)) {
+                store(d);
+                if (significant > 0 || d != '0')
+                    ++significant;
+                v = (v << 4) | static_cast<uint32_t>(scHexValue(d));
+                d = in->next();
+            }
+            in->ungetChar(d);
+            if (tooLong) {
+                error("%s", kMsgNumberTooLong);
+                return T_ERROR;
+            }
+            if (significant > 8) {
+                error("%s", kMsgIntegerTooLarge);
+                return T_ERROR;
+            }
+            value->constant.ival = static_cast<int32_t>(v);
+            value->constant.type = kTypeInt;
+            return T_INT_CONST;
+        }
+    }
+    if (c == 'e' || c == 'E') {
+        store(c);
+        c = in->next();
+        if (c == '+' || c == '-') {
+            store(c);
+            c = in->next();
+        }
+        if (!scIsDigit(c)) {
+            in->ungetChar(c);
+            return T_ERROR;
+        }
+        c = digits(c);
+        floating = true;
+    }
+    in->ungetChar(c);
+    if (!floating)
+        return decimal();
+    if (tooLong) {
+        error("%s", kMsgNumberTooLong);
+        return T_ERROR;
+    }
+    double d = 0.0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (ec == std::errc::result_out_of_range) {
+        // As strtod: too small gives 0, too large gives infinity.
+        size_t e = text.find_first_of("eE");
+        d = (e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-') ? 0.0 : HUGE_VAL;
+    }
+    (void)end;
+    value->constant.dval = d;
+    value->constant.type = kTypeDouble;
+    return T_DOUBLE_CONST;
+}
+
+int Parser::readEscape(int* character) {
+    Input* in = input_;
+    int c = in->next();
+    switch (c) {
+    case '"':
+        *character = 34;
+        return 0;
+    case '\'':
+        *character = 39;
+        return 0;
+    case '\\':
+        *character = 92;
+        return 0;
+    case 'n':
+        *character = 10;
+        return 0;
+    case 'r':
+        *character = 13;
+        return 0;
+    case 't':
+        *character = 9;
+        return 0;
+    case '0': {
+        int v = 0;
+        int n = 0;
+        int d = 0;
+        while (n < 3 && scIsOctal(d = in->next())) {
+            v = v * 8 + (d - '0');
+            ++n;
+        }
+        if (n < 3)
+            in->ungetChar(d);
+        if (v >= 256) {
+            error("%s", kMsgBadOctalEscape);
+            return T_ERROR;
+        }
+        *character = v;
+        return 0;
+    }
+    case 'x': {
+        int d = in->next();
+        if (!scIsHexDigit(d)) {
+            error("%s", kMsgBadHexEscape);
+            return T_ERROR;
+        }
+        int v = scHexValue(d);
+        d = in->next();
+        if (scIsHexDigit(d)) {
+            v = v * 16 + scHexValue(d);
+        } else {
+            in->ungetChar(d);
+        }
+        *character = v;
+        return 0;
+    }
+    default:
+        error("%s", kMsgBadEscape);
+        return T_ERROR;
+    }
+}
+
+int Parser::scanCharConst(int quote, ScValue* value) {
+    std::string& text = value->text;
+    text.clear();
+    int count = 0;
+    for (;;) {
+        int c = input_->next();
+        if (c == quote)
+            break;
+        // Without its closing quote the constant runs to the end of the input.
+        if (c == Input::kEnd || count >= kMaxCharConstLength) {
+            error("%s", kMsgCharacterConstantTooLong);
+            text.clear();
+            return T_ERROR;
+        }
+        if (c == '\\' && readEscape(&c) != 0) {
+            text.clear();
+            return T_ERROR;
+        }
+        if (count == 0)
+            text.push_back(static_cast<char>(c));
+        ++count;
+    }
+    if (count > 1) {
+        error("%s", kMsgCharacterConstantTooLong);
+        text.clear();
+        return T_ERROR;
+    }
+    if (!text.empty() && text[0] == '\0')
+        text.clear();
+    value->constant.ival = text.empty() ? 0 : static_cast<signed char>(text[0]);
+    value->constant.type = kTypeChar;
+    return T_CHAR_CONST;
+}
+
+int Parser::scanString(ScValue* value) {
+    Input* in = input_;
+    std::string& text = value->text;
+    text.clear();
+    for (;;) {
+        for (;;) {
+            int c = in->next();
+            if (c == '"')
+                break;
+            // Without its closing quote the literal runs to the end of the input.
+            if (c == Input::kEnd) {
+                error("%s", kMsgStringConstantTooLong);
+                text.clear();
+                return T_ERROR;
+            }
+            if (c == '\\' && readEscape(&c) != 0) {
+                text.clear();
+                return T_ERROR;
+            }
+            if (text.size() >= static_cast<size_t>(kMaxLiteralLength)) {
+                error("%s", kMsgStringConstantTooLong);
+                text.clear();
+                return T_ERROR;
+            }
+            text.push_back(static_cast<char>(c));
+        }
+        // Adjacent literals, with only blanks and newlines between them, join.
+        int c;
+        for (;;) {
+            c = in->next();
+            if (c == '\n') {
+                ++line_;
+                continue;
+            }
+            if (c != Input::kEnd && skippedBetweenTokens(c))
+                continue;
+            break;
+        }
+        if (c != '"') {
+            in->ungetChar(c);
+            break;
+        }
+    }
+    // The literal's text ends at its first NUL, as every user of it reads it.
+    size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    return T_STRING_CONST;
+}

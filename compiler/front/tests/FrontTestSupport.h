@@ -1,0 +1,157 @@
+// Helpers of the front-end tests: a message capture, a parser that records
+// the hook operations it is asked for, temporary source files.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Input.h"
+#include "PCode.h"
+#include "Parser.h"
+#include "ScMessages.h"
+#include "ScOptions.h"
+#include "Symtab.h"
+#include "zplat/files.h"
+#include "zplat/paths.h"
+
+// Everything sent through callback_printf while alive.
+class MessageCapture {
+  public:
+    MessageCapture() {
+        text().clear();
+        previousTarget_ = ScGetMessageTarget();
+        previousCallback_ = ScGetPrintfCallback();
+        ScSetMessageTarget(ScMessageTarget::Callback);
+        ScSetPrintfCallback(&collect);
+    }
+    ~MessageCapture() {
+        ScSetPrintfCallback(previousCallback_);
+        ScSetMessageTarget(previousTarget_);
+    }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    const std::string& str() const { return text(); }
+    void clear() { text().clear(); }
+
+  private:
+    static std::string& text() {
+        static std::string collected;
+        return collected;
+    }
+    static void ZK_STDCALL collect(const char* piece) { text() += piece; }
+
+    ScMessageTarget previousTarget_;
+    ScPrintfCallback previousCallback_;
+};
+
+// A parser whose hook operations record their calls. With acceptGeneral off,
+// the general hooks keep the base class behaviour (refusal).
+class RecordingParser : public Parser {
+  public:
+    std::vector<std::string> calls;
+    int result = 0; // what the recorded hooks return
+    bool acceptGeneral = true;
+
+    int generalHook(const char* text, const char* argument) override {
+        if (!acceptGeneral)
+            return Parser::generalHook(text, argument);
+        calls.push_back(std::string("general(") + text + "," + (argument ? argument : "null") +
+                        ")");
+        return result;
+    }
+    int keyHook(const char* text, int mode) override {
+        calls.push_back("key(" + std::string(text) + "," + std::to_string(mode) + ")");
+        return result;
+    }
+    int canMessageNameHook(const char* text, int channel, uint32_t mask, int filter) override {
+        calls.push_back("canName(" + std::string(text) + "," + std::to_string(channel) + "," +
+                        hex(mask) + "," + std::to_string(filter) + ")");
+        return result;
+    }
+    int canMessageHook(const char* text, const char* type, int channel, uint32_t id, uint32_t mask,
+                       int filter) override {
+        calls.push_back("can(" + std::string(text) + "," + type + "," + std::to_string(channel) +
+                        "," + hex(id) + "," + hex(mask) + "," + std::to_string(filter) + ")");
+        return result;
+    }
+    int canMessageNameFdHook(const char* text, int channel, uint32_t mask, int filter,
+                             int fd) override {
+        calls.push_back("canNameFd(" + std::string(text) + "," + std::to_string(channel) + "," +
+                        hex(mask) + "," + std::to_string(filter) + "," + std::to_string(fd) + ")");
+        return result;
+    }
+    int canMessageFdHook(const char* text, const char* type, int channel, uint32_t id,
+                         uint32_t mask, int filter, int fd) override {
+        calls.push_back("canFd(" + std::string(text) + "," + type + "," + std::to_string(channel) +
+                        "," + hex(id) + "," + hex(mask) + "," + std::to_string(filter) + "," +
+                        std::to_string(fd) + ")");
+        return result;
+    }
+    int canTpHook(const char* name) override {
+        calls.push_back("canTp(" + std::string(name) + ")");
+        return result;
+    }
+    int ioEventHook(int pin, int event, double value, int given) override {
+        char text[80];
+        std::snprintf(text, sizeof text, "io(%d,%d,%g,%d)", pin, event, value, given);
+        calls.push_back(text);
+        return result;
+    }
+
+  private:
+    static std::string hex(uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", v);
+        return text;
+    }
+};
+
+// One compilation's attachments around a RecordingParser.
+struct Compilation {
+    Symtab symtab;
+    PCode pcode;
+    ScOptions options;
+    RecordingParser parser;
+
+    Compilation() {
+        parser.setSymtab(&symtab);
+        parser.setPCode(&pcode);
+        parser.setOptions(&options);
+    }
+
+    int parseString(const char* text) {
+        InputString input(text);
+        parser.setInput(&input);
+        int result = parser.parse();
+        parser.setInput(nullptr);
+        return result;
+    }
+    int parseFile(const std::string& path) {
+        InputFile input(path.c_str());
+        parser.setInput(&input);
+        int result = parser.parse();
+        parser.setInput(nullptr);
+        return result;
+    }
+};
+
+// A fresh folder for source files, removed afterwards.
+class TempFolder {
+  public:
+    TempFolder() : path_(zplat::makeTempDirectory("zcfront")) {}
+    ~TempFolder() { zplat::removeTree(path_); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes the file and returns its full path.
+    std::string write(const std::string& name, const std::string& text) const {
+        std::string full = zplat::joinPath(path_, name);
+        zplat::writeFile(full, text);
+        return full;
+    }
+
+  private:
+    std::string path_;
+};
