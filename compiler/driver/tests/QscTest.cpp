@@ -146,4 +146,26 @@ TEST_F(Qsc, ListingToolChecksTheContainer) {
     EXPECT_NE(damaged.out.find("BAD"), std::string::npos);
 }
 
+// Compiler errors reach the user as lines the environment can parse, and
+// nothing is written.
+TEST_F(Qsc, SyntaxErrors) {
+    ASSERT_TRUE(zplat::writeFile(path("bad.q"), "on start {\n  int x = ;\n}\n"));
+    ASSERT_TRUE(zplat::writeFile(path("bad.qxe"), "the good one"));
+    ProgramResult r = qsc({"bad.q"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "Error (bad.q, line 2): syntax error, unexpected ';'\n"
+                     "Error: Compile failed\n");
+    std::string kept;
+    ASSERT_TRUE(zplat::readFile(path("bad.qxe"), kept));
+    EXPECT_EQ(kept, "the good one");
+    EXPECT_FALSE(zplat::fileExists(path("bad.qxe_temp")));
+
+    ProgramResult constants = qsc({"-DX=1 2", "p.q"});
+    EXPECT_EQ(constants.exitCode, 2);
+    EXPECT_TRUE(constants.out.ends_with("Bad syntax among command line constants.\n"
+                                        "Error: Compile failed\n"))
+        << constants.out;
+    EXPECT_FALSE(zplat::fileExists(path("p.qxe")));
+}
+
 } // namespace

@@ -9,7 +9,21 @@ namespace {
 
 std::string quote(const std::string& s) {
 #if defined(_WIN32)
-    return "\"" + s + "\"";
+    // The rules by which a Windows program splits its command line: backslashes
+    // are literal unless they precede a double quote, which they then escape.
+    std::string q = "\"";
+    size_t backslashes = 0;
+    for (char c : s) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(2 * backslashes, '\\');
+    return q + "\"";
 #else
     std::string q = "'";
     for (char c : s) {
@@ -47,8 +61,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     // bits (the terminating signal) are zero.
     result.exitCode = (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
 #endif
-    zplat::readFile(outPath, result.out);
-    zplat::readFile(errPath, result.err);
+    // As text: a Windows program's line ends read as line feeds.
+    zplat::readFile(outPath, result.out, true);
+    zplat::readFile(errPath, result.err, true);
     zplat::removeFile(outPath);
     zplat::removeFile(errPath);
     return result;

@@ -107,6 +107,18 @@ TEST_F(Run, SourceBlockWithConstants) {
     EXPECT_EQ(p.bytes.substr(expected.size()), "on start {\n}\n\0\0\0\0\0"s);
 }
 
+TEST_F(Run, SourceBlockHoldsEveryFileReadNewestFirst) {
+    ASSERT_TRUE(zplat::writeFile("b.h", "variables {\n  int y;\n}\n"));
+    ASSERT_TRUE(zplat::writeFile("a.q", "#include \"b.h\"\non start {\n}\n"));
+    ASSERT_EQ(run({"-addsrc", "a.q"}), 0) << messages_.str();
+    qxe::Container c = container("a.qxe");
+    const qxe::Block* source = qxe::findBlock(c, 4);
+    ASSERT_NE(source, nullptr);
+    std::string image = "a.q\0#include \"b.h\"\non start {\n}\n\0"
+                        "b.h\0variables {\n  int y;\n}\n\0\0"s;
+    EXPECT_EQ(qxe::payload(*source).bytes.substr(0, image.size()), image);
+}
+
 TEST_F(Run, OutputFolder) {
     ASSERT_TRUE(zplat::makeDirectories("src"));
     ASSERT_TRUE(zplat::makeDirectories("out"));

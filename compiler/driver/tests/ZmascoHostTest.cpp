@@ -90,18 +90,22 @@ TEST_F(ZmascoHost, MessagesOnlyThroughTheCallback) {
 }
 
 TEST_F(ZmascoHost, OptionsOfOneCallDoNotReachTheNext) {
+    ASSERT_TRUE(zplat::writeFile("b.h", "variables {\n  int y;\n}\n"));
+    ASSERT_TRUE(zplat::writeFile("a.q", "#include \"b.h\"\non start {\n}\n"));
     register_(&receive);
     std::string out;
-    EXPECT_EQ(call({"-g", "-devlines", "-addsrc", "-comment=first", "-v", "p.q"}, out), 0);
-    EXPECT_NE(gReceived.find("Compilation succeeded\n"), std::string::npos);
+    EXPECT_EQ(call({"-g", "-devlines", "-addsrc", "-comment=first", "-v", "a.q"}, out), 0);
+    // -g reports each change of source file.
+    EXPECT_NE(gReceived.find("2: \"b.h\"\n"), std::string::npos) << gReceived;
+    EXPECT_TRUE(gReceived.ends_with("Compilation succeeded\n")) << gReceived;
 
     gReceived.clear();
-    EXPECT_EQ(call({"p.q"}, out), 0);
-    // No traces, no progress lines: only the result.
+    EXPECT_EQ(call({"a.q"}, out), 0);
+    // No file-change report, no traces, no progress lines: only the result.
     EXPECT_EQ(gReceived, "Compilation succeeded\n");
     EXPECT_EQ(out, "");
     qxe::Container c;
-    ASSERT_TRUE(qxe::readContainer("p.qxe", c)) << c.error;
+    ASSERT_TRUE(qxe::readContainer("a.qxe", c)) << c.error;
     EXPECT_EQ(qxe::findBlock(c, 4), nullptr);
     EXPECT_EQ(qxe::findBlock(c, 2)->size, 20u);
 }
