@@ -128,7 +128,7 @@ class ScParser : public Parser {
     std::vector<ScScriptTrigger> sections_;
     std::vector<std::unique_ptr<ScExternalStorageHandlerCAN>> handlers_;
     ScExternalStorageHandlerCAN* firstHandler_ = nullptr;
-    std::unordered_set<const ScExternalStorageHandler*> handlerSet_;
+    std::unordered_set<ScStorageTag> handlerSet_; // the handlers' addresses
     std::vector<EnvvarRecord> envvars_;
     int envvarNumber_ = 0;
     int actionNumber_ = kFirstActionNumber;

@@ -1,6 +1,7 @@
 // The CAN message hooks: resolving a hook text to a message of the databases
 // (or to identifiers, wildcards and error frames), and the section record with
 // its identifier and mask words.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -68,7 +69,9 @@ IdText parseIdentifierText(std::string_view text, uint32_t& word) {
         hex = true;
         i += 2;
     }
-    uint64_t value = 0;
+    // The number's low 32 bits, and whether it has more.
+    uint32_t value = 0;
+    uint64_t whole = 0;
     size_t digits = 0;
     for (; i < text.size(); ++i, ++digits) {
         char c = text[i];
@@ -79,9 +82,9 @@ IdText parseIdentifierText(std::string_view text, uint32_t& word) {
             d = lower(c) - 'a' + 10;
         else
             break;
-        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
-        if (value > 0xFFFFFFFFull)
-            value = 0x100000000ull; // stays out of range, however many digits follow
+        const uint32_t base = hex ? 16 : 10;
+        value = value * base + static_cast<uint32_t>(d);
+        whole = std::min<uint64_t>(whole * base + static_cast<uint64_t>(d), 1ull << 40);
     }
     if (digits == 0)
         return IdText::Invalid;
@@ -95,8 +98,8 @@ IdText parseIdentifierText(std::string_view text, uint32_t& word) {
             return IdText::Invalid;
         flag = true;
     }
-    word = static_cast<uint32_t>(value);
-    if (value > (extended ? kMaxExtended : kMaxStandard))
+    word = value;
+    if (whole > (extended ? kMaxExtended : kMaxStandard))
         return IdText::OutOfRange;
     if (extended)
         word |= kExtendedBit;

@@ -76,13 +76,16 @@ ScParser::addHandler(std::unique_ptr<ScExternalStorageHandlerCAN> handler) {
     else
         handlers_.back()->next = h;
     handlers_.push_back(std::move(handler));
-    handlerSet_.insert(h);
+    handlerSet_.insert(ScStorageTagOf(h));
     return h;
 }
 
 const ScExternalStorageHandlerCAN* ScParser::handlerOfTag(ScStorageTag tag) const {
-    auto* h = static_cast<ScExternalStorageHandlerCAN*>(ScStorageTagHandler(tag));
-    return handlerSet_.count(h) ? h : nullptr;
+    // Only a tag that holds one of this parser's handlers is followed.
+    const ScStorageTag address = tag & ~static_cast<ScStorageTag>(1);
+    if (!handlerSet_.count(address))
+        return nullptr;
+    return static_cast<const ScExternalStorageHandlerCAN*>(ScStorageTagHandler(address));
 }
 
 ScScriptTrigger& ScParser::addSection(int kind, std::string name, uint32_t identifier,
