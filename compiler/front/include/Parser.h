@@ -23,6 +23,7 @@ struct ScOptions;
 class PCode;
 class Symtab;
 class SymtabEntry;
+class SymtabEntryFunction;
 
 class Parser {
   public:
@@ -167,9 +168,116 @@ class Parser {
 
     // ---- Declarations, types and constant expressions.
 
+    // Blocks and scopes. beginBlock is the opening "{" (with its line
+    // instruction), beginScope the same without one (a for statement's
+    // declarations); endBlock closes either.
+    void beginBlock();
+    void beginScope();
+    int endBlock();
+    // Destructor calls for the struct variables of one block.
+    int emitBlockDestructors(int block);
+    // Storage: the data offset at function depth 0, else the local frame
+    // offset. Temporaries of a statement are released by restoring its mark.
+    int storageMark() const;
+    void restoreStorageMark(int mark);
+    // The local frame of a function or hook body: restart at 0, and the
+    // largest size it reached (the word of OP_RESERVE_LOC_MEMORY).
+    void resetFrame() {
+        frameOffset_ = 0;
+        largestFrame_ = 0;
+    }
+    int frameOffset() const { return frameOffset_; }
+    int largestFrame() const { return largestFrame_; }
+    // OP_LINE with the current line, when line numbers are on.
+    void emitLineInstruction();
+    // The function whose body is being compiled, or none (hooks, top level).
+    SymtabEntryFunction* currentFunction() const { return currentFunction_; }
+    void beginDeclaration(const ScTypeDesc& type) { declType_ = type; }
+    void endDeclaration() {}
+
     // ---- Expressions, calls and assignments.
 
     // ---- Statements, control flow and hook bodies.
+    //
+    // The grammar's actions call these; each returns 0, or -1 after reporting
+    // an error (the action then ends the parse).
+
+    // A hook body is compiled like a function body: its own frame, a line
+    // instruction and the frame reservation before the block, OP_END_PROG after.
+    void beginHookBody();
+    void endHookBody();
+    // The end of a variables or envvar section.
+    void endSection();
+
+    // The end of an assignment, increment, decrement or call statement: its
+    // temporaries are released (the storage mark taken when it began) and a
+    // line instruction follows.
+    void endSimpleStatement(int storageMark);
+
+    // if (condition) then-part [else else-part]
+    int beginIf();
+    int ifCondition();
+    int ifElse();
+    int endIf();
+    // while (condition) body
+    int beginWhile();
+    int whileCondition();
+    int endWhile();
+    // do body while (condition);
+    int beginDo();
+    int doCondition();
+    int endDo();
+    // for (init; condition; increment) body. A for with declarations opens
+    // their block first (beginScope) and closes it before endFor's steps.
+    int beginFor();
+    int forCondition();
+    int forIncrement();
+    int endFor(bool withDeclarations);
+    // switch (value) { case ...: ... default: ... }
+    int beginSwitch(const ScExprDesc& value);
+    int caseLabel(const ScConstValue& value);
+    int defaultLabel();
+    int endSwitch();
+    int breakStatement();
+    int continueStatement();
+    int returnValue(const ScExprDesc& value);
+    int returnNothing();
+
+    // Hook options of the grammar: the channel, identifier, flags and mask of
+    // a CAN hook, the text of "[name]", and the options of an IoEvent hook.
+    int canMessageHookOptions(int filterToken, bool fd, int channel, bool hasIdentifier,
+                              uint32_t identifier, int nameKind, const std::string& name,
+                              bool hasMask, uint32_t mask);
+    int hookNameConstant(const std::string& name, std::string& text);
+    int ioEventOption(int kind, const ScValue& option, ScConstValue& value);
+    int ioEventOptions(int count, const ScConstValue& option, ScValue& options);
+
+    // The control stack: the control statements and the short-circuit
+    // operators, innermost on top.
+    static constexpr int kControlDepth = 65;
+    struct ControlCase {
+        int32_t value;
+        int position;
+    };
+    struct ControlEntry {
+        int kind = 0;   // token of the keyword: T_IF, T_WHILE, T_DO, T_FOR, T_SWITCH, || or &&
+        int start = 0;  // where its code starts (a short-circuit operator: its jump's word)
+        int labelA = 0; // end: the target of break
+        int labelB = 0; // if: else; switch: default; 0 once placed
+        int continueTarget = 0; // while: the loop top; do and for: the continue label
+        int incrementStart = 0;
+        int incrementLength = 0;
+        int switchWord = 0; // position of the OP_SWITCH word
+        int block = 0;      // block number when the statement started
+        std::vector<ControlCase> cases;
+    };
+    // Pushes an entry of that kind starting at the current position in the
+    // current block; none after reporting that the nesting is too deep.
+    ControlEntry* pushControl(int kind);
+    // Pops the top entry into *entry; -1 after reporting bad nesting (check
+    // identifies the caller) when the top is not of that kind.
+    int popControl(int kind, int check, ControlEntry* entry);
+    int controlDepth() const { return controlDepth_; }
 
   protected:
     // Formats and prints one error or warning line.
@@ -235,7 +343,18 @@ class Parser {
   protected:
     // ---- State of the declaration actions.
 
+    ScTypeDesc declType_;
+    SymtabEntryFunction* currentFunction_ = nullptr;
+    int frameOffset_ = 0;
+    int largestFrame_ = 0;
+    std::vector<int> blockMarks_;
+
     // ---- State of the expression actions.
 
     // ---- State of the statement actions.
+
+    ControlEntry control_[kControlDepth];
+    int controlDepth_ = 0;
+    // The reservation word of the hook body being compiled.
+    int hookReservePosition_ = -1;
 };
