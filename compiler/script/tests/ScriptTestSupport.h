@@ -150,6 +150,7 @@ class SourceFolder {
     ~SourceFolder() { zplat::removeTree(path_); }
     SourceFolder(const SourceFolder&) = delete;
     SourceFolder& operator=(const SourceFolder&) = delete;
+    const std::string& path() const { return path_; }
     std::string write(const std::string& name, const std::string& text) const {
         std::string full = zplat::joinPath(path_, name);
         zplat::writeFile(full, text);
