@@ -344,10 +344,10 @@ TEST(CANdbDbcWriter, FailedWritesAreReportedAndKeepTheOldFile) {
     CANdbDBC unnamed;
     EXPECT_EQ(unnamed.write(&db), -1);
 
-    // The new text goes to a temporary file first; when that cannot be written, the
+    // The new text goes to a temporary file first; when that cannot be made (here its
+    // name, longer than the target's, exceeds what a folder entry may have), the
     // existing file stays as it was.
-    std::string target = folder.write("keep.dbc", "good contents");
-    ASSERT_TRUE(zplat::makeDirectory(target + ".tmp~"));
+    std::string target = folder.write(std::string(248, 'k') + ".dbc", "good contents");
     CANdbDBC blocked(target.c_str());
     EXPECT_EQ(blocked.write(&db), -1);
     std::string contents;
