@@ -73,7 +73,8 @@ Shared& shared() {
 
 // A fresh slab cut into blocks of one class, chained into its free list.
 void carve(Shared& s, size_t cls) {
-    char* slab = static_cast<char*>(::operator new(kSlabBytes));
+    // Aligned explicitly: the system heap of 32-bit Windows gives only 8-byte alignment.
+    char* slab = static_cast<char*>(::operator new(kSlabBytes, std::align_val_t{RecordPool::kGranule}));
     s.slabs.push_back(slab);
     size_t size = blockSize(cls);
     CANDB_POISON(slab, kSlabBytes);

@@ -84,8 +84,9 @@ std::string written(CANdbDatabase& db, int* rc = nullptr) {
     int result = writer.write(&db);
     if (rc)
         *rc = result;
+    // The writer writes a text file (CR LF on Windows): read it back as text.
     std::string text;
-    zplat::readFile(file, text);
+    zplat::readFile(file, text, true);
     return text;
 }
 
@@ -344,6 +345,7 @@ TEST(CANdbDbcWriter, FailedWritesAreReportedAndKeepTheOldFile) {
     CANdbDBC unnamed;
     EXPECT_EQ(unnamed.write(&db), -1);
 
+#if !defined(_WIN32) // Windows limits the whole path, so such a target cannot exist there.
     // The new text goes to a temporary file first; when that cannot be made (here its
     // name, longer than the target's, exceeds what a folder entry may have), the
     // existing file stays as it was.
@@ -353,6 +355,7 @@ TEST(CANdbDbcWriter, FailedWritesAreReportedAndKeepTheOldFile) {
     std::string contents;
     ASSERT_TRUE(zplat::readFile(target, contents));
     EXPECT_EQ(contents, "good contents");
+#endif
 }
 
 } // namespace
