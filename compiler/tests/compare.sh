@@ -8,8 +8,9 @@
 #   compare.sh <linux bin folder> <windows bin folder> <work folder> <runner...>
 #
 # <runner...> is the command that runs a Windows program (cmake/wine-run.sh and
-# its prefix), with absolute paths: the programs run in the cases' folders. The cases are the lines of cases.txt; each runs in a fresh copy
-# of samples/ and the scripts of examples/. The UTC clock is fixed through
+# its prefix), with absolute paths: the programs run in the cases' folders.
+# The cases are the lines of cases.txt; each runs in a fresh copy of samples/
+# and the scripts of examples/. The UTC clock is fixed through
 # ZELMAR_FIXED_UTC, and ZELMAR_QSC_KEYS names a key file made from the crypto
 # layer's test key pairs, so enciphered containers can be compared too.
 set -eu
