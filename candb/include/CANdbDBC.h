@@ -61,8 +61,15 @@ class CANdbDBC : public CANdbFileIo {
     // added before stays). Errors collect in errorText, warnings go to the reporter
     // or standard output.
     int read(CANdbDatabase* database) override;
-    // Writes the database as DBC text.
+    // Writes the database as DBC text, the whole file or nothing: 0 when all of it
+    // was written, -1 when the file could not be written, 1 when an attribute
+    // definition of an object kind outside 1 to 5 ended the text early (the file
+    // then holds what came before it).
     int write(CANdbDatabase* database) override;
+
+    // A number as the writer puts it: "%.11lg" in the "C" locale, with up to 17
+    // significant digits where 11 would not read back as the same value.
+    static std::string formatNumber(double value);
 
     // The tokenizer, valid during a read: returns the code of the next token and
     // its value in *value.
@@ -91,6 +98,15 @@ class CANdbDBC : public CANdbFileIo {
     int readVariableData();
     int readValueDescriptions();
     int readNodes();
+
+    int buildText(const CANdbDatabase& database);
+    void writeString(const char* text);
+    void writeNumber(double value);
+    void writeUnsigned(uint32_t value);
+    void writeInteger(int32_t value);
+    void writeAttributeValue(const CANdbAttributeValue& value);
+    void writeAttributeValues(const CANdbAttributeList& list, const std::string& owner);
+    void writeValueDescriptions(const CANdbValueDescriptionList& list);
     bool loadFile();
     // Name lookups of the read, answering as the database's find operations do.
     CANdbNode* findNode(std::string_view name) const;
@@ -108,6 +124,8 @@ class CANdbDBC : public CANdbFileIo {
     // The current token's value; string texts live in buffer_.
     CANdbToken token_;
     std::string buffer_;
+    // The text being written.
+    std::string out_;
     std::unordered_map<std::string_view, CANdbNode*> nodesByName_;
     // The last node lookup: receivers tend to repeat.
     mutable std::string_view lastNodeName_;

@@ -35,6 +35,10 @@ class CANdbMessageGroup {
         entries_.append(new Entry(message, value));
     }
     CANdbMessageGroup* next() const { return next_; }
+    // The first entry of the message, or null.
+    Entry* findEntry(const CANdbMessage* message) const;
+    // Unlinks every entry of the message; returns how many.
+    int removeMessage(const CANdbMessage* message);
 
   private:
     template <class> friend class CANdbList;
@@ -71,6 +75,8 @@ class CANdbValueTable {
         ranges_.append(new Range(first, second, low, high));
     }
     CANdbValueTable* next() const { return next_; }
+    // The first range with that first word, or null.
+    Range* findRange(int32_t first) const;
 
   private:
     template <class> friend class CANdbList;
@@ -80,6 +86,33 @@ class CANdbValueTable {
     CANdbValueDescriptionList descriptions_;
     CANdbList<Range> ranges_;
     CANdbValueTable* next_ = nullptr;
+};
+
+// Address ranges [start, end), sorted by start; ranges closer than 256 bytes are
+// merged.
+class CANdbAllocationRanges {
+  public:
+    struct Range {
+        uintptr_t start, end;
+        Range* next;
+    };
+    CANdbAllocationRanges() = default;
+    CANdbAllocationRanges(const CANdbAllocationRanges&) = delete;
+    CANdbAllocationRanges& operator=(const CANdbAllocationRanges&) = delete;
+    ~CANdbAllocationRanges() { clear(); }
+
+    void add(const void* start, size_t size);
+    // Merges neighbours whose gap is below 256 bytes.
+    void mergeNeighbours();
+    void clear();
+    const Range* first() const { return first_; }
+    const Range* last() const { return last_; }
+    int32_t count() const { return count_; }
+
+  private:
+    Range* first_ = nullptr;
+    Range* last_ = nullptr;
+    int32_t count_ = 0;
 };
 
 class CANdbDatabase {
@@ -158,6 +191,26 @@ class CANdbDatabase {
     // Sets the protocol kind from the J1939PGN and ProtocolType attributes.
     void detectProtocol();
 
+    // Editing. Removing frees; detaching unlinks and hands the record to the caller.
+    // Both return 0, or -1 when the record is not in the database; afterwards no
+    // record of the database refers to it.
+    int removeMessage(CANdbMessage* message);
+    int detachMessage(CANdbMessage* message);
+    // Off every receiver and access-node list and as any message's sender.
+    int detachNode(CANdbNode* node);
+    // Attribute values of the definition go with it.
+    int removeAttributeDef(CANdbAttributeDef* definition);
+    // Empties the identifier index; rebuildIndex files every message again in list
+    // order (after identifiers changed).
+    void clearIndex();
+    void rebuildIndex();
+    // Adds the address range of every allocation the database holds.
+    void collectAllocationRanges(CANdbAllocationRanges& ranges) const;
+
+    // Decodes a received frame (bit 31 set for extended) for the listeners of the
+    // signals of the messages it matches, honouring multiplexing; returns 0.
+    int dispatchFrame(uint32_t frame, const uint8_t* data, int32_t length, void* context);
+
     // The last path component up to its first full stop, at most 100 characters;
     // "unkown" without a file name.
     static std::string logicNameFromFile(const char* fileName);
@@ -175,7 +228,9 @@ class CANdbDatabase {
         IndexEntry* chain = nullptr;
     };
     void indexMessage(CANdbMessage* message);
+    void unindexMessage(CANdbMessage* message);
     void freeIndexChains();
+    int unlinkMessage(CANdbMessage* message);
 
     CANdbText logicName_;
     CANdbText comment_;

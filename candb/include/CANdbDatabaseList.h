@@ -45,6 +45,14 @@ class CANdbDatabaseList {
     // The first database whose message list holds the message.
     CANdbDatabase* databaseOf(const CANdbMessage* message) const;
 
+    // Unlinks the database (cursors on it move to its successor), then clears and
+    // frees it; true when it was in the list. detachDatabase hands it to the caller.
+    bool removeDatabase(CANdbDatabase* database);
+    bool detachDatabase(CANdbDatabase* database);
+
+    // dispatchFrame of every database, in load order; returns 0.
+    int dispatchFrame(uint32_t frame, const uint8_t* data, int32_t length, void* context);
+
   private:
     CANdbList<CANdbDatabase> databases_;
     CANdbDatabase* messageCursor_ = nullptr;

@@ -70,6 +70,14 @@ class CANdbMessage : public CANdbPooled {
     // Resolves sign signals and sets the protocol kind and mask after a read.
     void finishSignals();
 
+    // Unlinks and frees a signal; 0, or -1 when it is not in the message. No other
+    // signal keeps it as its sign signal.
+    int removeSignal(CANdbSignal* signal);
+    // The same without freeing: the caller owns the signal.
+    int detachSignal(CANdbSignal* signal);
+    // "logic.message" into the buffer (see CANdbSignal::qualifiedName).
+    bool qualifiedName(char* buffer, size_t size) const;
+
   private:
     template <class> friend class CANdbList;
     friend class CANdbDatabase;

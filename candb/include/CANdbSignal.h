@@ -1,6 +1,7 @@
 // A signal of a message (SG_).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "CANdbAttribute.h"
 #include "CANdbTypes.h"
@@ -36,7 +37,8 @@ class CANdbSignal : public CANdbPooled {
     using DestroyHook = void (*)(CANdbSignal*);
 
     CANdbSignal() = default;
-    CANdbSignal(const CANdbSignal&) = delete;
+    // A copy of the other signal's definition, as assign makes it.
+    explicit CANdbSignal(const CANdbSignal& other);
     CANdbSignal& operator=(const CANdbSignal&) = delete;
     ~CANdbSignal();
 
@@ -132,9 +134,63 @@ class CANdbSignal : public CANdbPooled {
     const CANdbList<CANdbCallback>& callbacks() const { return callbacks_; }
     int addCallback(CANdbValueListener function, void* user);
 
+    // Raw values in a frame's data bytes (no scaling). Each returns 0, or -1 when the
+    // signal's geometry does not fit the data (out is then 0).
+    int getRaw(const uint8_t* data, int32_t length, bool signExtend, uint64_t* out) const;
+    int getUnsigned(const uint8_t* data, int32_t length, uint64_t* out) const;
+    int getSigned(const uint8_t* data, int32_t length, int64_t* out) const;
+    // The low 32 raw bits as an IEEE single, widened.
+    int getFloat(const uint8_t* data, int32_t length, double* out) const;
+    // A 64-bit signal in an 8-byte view as an IEEE double; -1 for other lengths.
+    int getDouble(const uint8_t* data, double* out) const;
+    // The text of the value description of the raw value (sign-extended for signed
+    // signals), or null.
+    const char* valueTextOf(const uint8_t* data, int32_t length) const;
+    // Writes the signal's bits; -1 with the data unchanged when the signal does not
+    // fit the data or is longer than 64 bits.
+    int setRaw(uint8_t* data, int32_t length, uint64_t value) const;
+    // setRaw; -1 for missing data.
+    int setRawIfData(uint8_t* data, int32_t length, uint64_t value) const;
+    // A double for doubles (64 bits), a single for singles, else the value converted
+    // to an integer (negative values through a signed conversion).
+    int setFromFloat(uint8_t* data, int32_t length, double value) const;
+    int setFromInteger(uint8_t* data, int32_t length, uint64_t value) const;
+    // Decodes the signal and calls its listeners in registration order; returns the
+    // status of the extraction (listeners are not called when it failed).
+    int notify(const uint8_t* data, int32_t length, void* context);
+
+    // Editing.
+    // Removes every value description of that value; 0.
+    int removeValueDescriptions(int32_t value);
+    // Removes one entry of the list; 0, or -1 when it is not there.
+    int removeValueDescription(CANdbValueDescription* entry);
+    // Unlinks the first entry of that node and hands it over; null when absent.
+    std::unique_ptr<CANdbNodeRef> removeReceiver(const CANdbNode* node);
+    bool hasReceiver(const CANdbNode* node) const;
+    void removeCallbacks();
+    // The value of the first description with that text, else the text as a decimal
+    // integer.
+    int32_t valueOf(const char* text) const;
+    bool isMultiplexed() const { return multiplexValue_ != -1; }
+    // The least significant bit's position with the bytes of a message of `size`
+    // bytes numbered from the last one for big-endian signals (the start bit itself
+    // for little-endian ones).
+    int32_t frameStartBit(int32_t size) const;
+    void setFrameStartBit(int32_t size, int32_t position);
+    // The signal does not fit a message of that many bytes.
+    bool exceedsSize(int32_t bytes) const;
+    // Takes over the other signal's definition: texts, scaling, range, position,
+    // length, multiplex value, value type and byte order, and merges its value
+    // descriptions and receivers (after dropping this signal's own).
+    void assign(const CANdbSignal& other);
+    // "logic.message.signal" into the buffer; the buffer stays empty (false) without
+    // a name, a database with a logic name, or room for the whole text.
+    bool qualifiedName(char* buffer, size_t size) const;
+
   private:
     template <class> friend class CANdbList;
     friend class CANdbMessage;
+    friend class CANdbDatabase;
 
     // floor(v) == v without a library call: every double of magnitude 2^52 and more
     // is whole, and NaN is not.

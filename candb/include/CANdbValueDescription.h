@@ -22,6 +22,7 @@ class CANdbValueDescription : public CANdbPooled {
 
   private:
     template <class> friend class CANdbList;
+    friend class CANdbDatabase;
     CANdbText text_;
     int32_t value_;
     CANdbValueDescription* next_ = nullptr;

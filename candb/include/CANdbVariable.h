@@ -67,6 +67,10 @@ class CANdbVariable {
     CANdbDatabase* database() const { return database_; }
     CANdbVariable* next() const { return next_; }
 
+    // "logic.variable" into the buffer (see CANdbSignal::qualifiedName).
+    bool qualifiedName(char* buffer, size_t size) const;
+    void removeAccessNode(const CANdbNode* node);
+
   private:
     template <class> friend class CANdbList;
     friend class CANdbDatabase;

@@ -1,6 +1,7 @@
 #include "CANdbMessage.h"
 
 #include "CANdbDatabase.h"
+#include "CANdbMessageData.h"
 
 namespace {
 CANdbMessage::DestroyHook gDestroyHook = nullptr;
@@ -15,6 +16,12 @@ uint32_t j1939IdMask(uint32_t identifier) {
 CANdbMessage::~CANdbMessage() {
     if (gDestroyHook)
         gDestroyHook(this);
+    // The linked client object learns that its message is gone.
+    if (CANdbDefaultMessageData* linked = messageData_) {
+        messageData_ = nullptr;
+        linked->message_ = nullptr;
+        linked->messageChanged();
+    }
 }
 
 void CANdbMessage::setDestroyHook(DestroyHook hook) {

@@ -1,7 +1,8 @@
 #include "CANdbRecordPool.h"
 
-#include <mutex>
+#include <atomic>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "CANdbTypes.h"
@@ -23,8 +24,6 @@ struct FreeBlock {
 };
 
 constexpr size_t kSlabBytes = 64 * 1024;
-constexpr uint32_t kBatch = 32;       // blocks moved between a cache and the shared lists
-constexpr uint32_t kCacheLimit = 256; // free blocks a thread keeps per size class
 
 constexpr size_t blockSize(size_t cls) {
     return (cls + 1) * RecordPool::kGranule;
@@ -45,8 +44,23 @@ void link(FreeBlock* b, FreeBlock* next) {
     CANDB_POISON(b, sizeof(FreeBlock));
 }
 
+// The lists are shared by all threads. A lock is held for a few instructions, so
+// a waiting thread spins briefly and then yields.
+class SpinLock {
+  public:
+    void lock() {
+        for (int spins = 0; flag_.test_and_set(std::memory_order_acquire); ++spins)
+            if (spins >= 64)
+                std::this_thread::yield();
+    }
+    void unlock() { flag_.clear(std::memory_order_release); }
+
+  private:
+    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
 struct Shared {
-    std::mutex mutex;
+    SpinLock lock;
     FreeBlock* lists[RecordPool::kClasses] = {};
     std::vector<void*> slabs;
 };
@@ -57,71 +71,20 @@ Shared& shared() {
     return *s;
 }
 
-// A fresh slab cut into blocks of one class; returns the chain and its length.
-FreeBlock* carve(Shared& s, size_t cls, uint32_t* count) {
-    char* slab = static_cast<char*>(::operator new(kSlabBytes));
+// A fresh slab cut into blocks of one class, chained into its free list.
+void carve(Shared& s, size_t cls) {
+    // Aligned explicitly: the system heap of 32-bit Windows gives only 8-byte alignment.
+    char* slab = static_cast<char*>(::operator new(kSlabBytes, std::align_val_t{RecordPool::kGranule}));
     s.slabs.push_back(slab);
     size_t size = blockSize(cls);
-    size_t n = kSlabBytes / size;
     CANDB_POISON(slab, kSlabBytes);
-    FreeBlock* head = nullptr;
-    for (size_t i = n; i-- > 0;) {
+    FreeBlock* head = s.lists[cls];
+    for (size_t i = kSlabBytes / size; i-- > 0;) {
         auto* b = reinterpret_cast<FreeBlock*>(slab + i * size);
         link(b, head);
         head = b;
     }
-    *count = static_cast<uint32_t>(n);
-    return head;
-}
-
-struct Cache {
-    FreeBlock* lists[RecordPool::kClasses] = {};
-    uint32_t counts[RecordPool::kClasses] = {};
-    ~Cache();
-};
-
-thread_local bool tCacheGone = false;
-thread_local Cache tCache;
-
-Cache::~Cache() {
-    Shared& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    for (size_t c = 0; c < RecordPool::kClasses; ++c) {
-        while (FreeBlock* b = lists[c]) {
-            lists[c] = nextOf(b);
-            link(b, s.lists[c]);
-            s.lists[c] = b;
-        }
-    }
-    tCacheGone = true;
-}
-
-void refill(Cache& cache, size_t cls) {
-    Shared& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    uint32_t moved = 0;
-    while (moved < kBatch && s.lists[cls]) {
-        FreeBlock* b = s.lists[cls];
-        s.lists[cls] = nextOf(b);
-        link(b, cache.lists[cls]);
-        cache.lists[cls] = b;
-        ++moved;
-    }
-    if (moved == 0)
-        cache.lists[cls] = carve(s, cls, &moved);
-    cache.counts[cls] += moved;
-}
-
-void spill(Cache& cache, size_t cls) {
-    Shared& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    for (uint32_t i = 0; i < kCacheLimit / 2 && cache.lists[cls]; ++i) {
-        FreeBlock* b = cache.lists[cls];
-        cache.lists[cls] = nextOf(b);
-        link(b, s.lists[cls]);
-        s.lists[cls] = b;
-        --cache.counts[cls];
-    }
+    s.lists[cls] = head;
 }
 
 } // namespace
@@ -132,25 +95,19 @@ void* RecordPool::allocate(size_t size) {
     if (size > kMaxBlock)
         return ::operator new(size);
     size_t cls = (size - 1) / kGranule;
-    FreeBlock* b;
-    if (!tCacheGone) {
-        Cache& cache = tCache;
-        if (!cache.lists[cls])
-            refill(cache, cls);
-        b = cache.lists[cls];
-        cache.lists[cls] = nextOf(b);
-        --cache.counts[cls];
-    } else {
-        // The thread is past its cache: take from the shared lists directly.
-        Shared& s = shared();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.lists[cls]) {
-            uint32_t n;
-            s.lists[cls] = carve(s, cls, &n);
+    Shared& s = shared();
+    s.lock.lock();
+    if (!s.lists[cls]) {
+        try {
+            carve(s, cls);
+        } catch (...) {
+            s.lock.unlock();
+            throw;
         }
-        b = s.lists[cls];
-        s.lists[cls] = nextOf(b);
     }
+    FreeBlock* b = s.lists[cls];
+    s.lists[cls] = nextOf(b);
+    s.lock.unlock();
     CANDB_UNPOISON(b, blockSize(cls));
     return b;
 }
@@ -167,24 +124,19 @@ void RecordPool::release(void* block, size_t size) {
     size_t cls = (size - 1) / kGranule;
     auto* b = static_cast<FreeBlock*>(block);
     CANDB_POISON(b, blockSize(cls));
-    if (!tCacheGone) {
-        Cache& cache = tCache;
-        link(b, cache.lists[cls]);
-        cache.lists[cls] = b;
-        if (++cache.counts[cls] > kCacheLimit)
-            spill(cache, cls);
-        return;
-    }
     Shared& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    s.lock.lock();
     link(b, s.lists[cls]);
     s.lists[cls] = b;
+    s.lock.unlock();
 }
 
 size_t RecordPool::slabBytes() {
     Shared& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.slabs.size() * kSlabBytes;
+    s.lock.lock();
+    size_t bytes = s.slabs.size() * kSlabBytes;
+    s.lock.unlock();
+    return bytes;
 }
 
 } // namespace candb_detail

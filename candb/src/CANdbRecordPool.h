@@ -3,9 +3,10 @@
 // database is built and freed as a whole, a pattern that general-purpose heaps
 // serve slowly; the lists hand blocks back and forth in a few instructions.
 //
-// Blocks come from 64 KB slabs that are kept for the life of the process. Each
-// thread keeps a small cache of free blocks per size class and exchanges them with
-// the shared lists in batches, under a mutex.
+// Blocks come from 64 KB slabs that are kept for the life of the process; the free
+// lists are shared by all threads under a short lock. (No per-thread caches: a
+// library that host programs load and unload must not leave thread-exit work
+// behind.)
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -61,7 +61,7 @@ TEST(CANdbRecordPool, BlocksMayBeFreedOnAnotherThread) {
             made.push_back(b);
         }
     });
-    producer.join(); // its cache went back to the shared lists
+    producer.join();
     std::thread consumer([&] {
         for (void* b : made)
             RecordPool::release(b, 48);

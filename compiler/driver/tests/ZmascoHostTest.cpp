@@ -70,6 +70,20 @@ TEST_F(ZmascoHost, ExportsOnlyItsTwoFunctions) {
     }
 }
 
+#if defined(_WIN32)
+// Besides being the entry point that Windows calls at load and unload, DllMain
+// is exported by name; it does nothing and succeeds for every reason.
+TEST_F(ZmascoHost, DllMainSucceedsForEveryReason) {
+    using DllMainFn = int(ZK_STDCALL*)(void*, unsigned long, void*);
+    auto dllMain = reinterpret_cast<DllMainFn>(zplat::findSymbol(lib_, "DllMain"));
+    ASSERT_NE(dllMain, nullptr);
+    // DLL_PROCESS_DETACH, DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH
+    for (unsigned long reason : {0ul, 1ul, 2ul, 3ul}) {
+        EXPECT_EQ(dllMain(lib_, reason, nullptr), 1) << reason;
+    }
+}
+#endif
+
 TEST_F(ZmascoHost, MessagesOnlyThroughTheCallback) {
     std::string out;
     EXPECT_EQ(call({"-x"}, out), 2);
