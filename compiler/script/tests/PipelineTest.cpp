@@ -85,7 +85,7 @@ TEST(Pipeline, ProgressAndListingsByVerbosity) {
 
 TEST(Pipeline, FailedParseStillListsTheSections) {
     CompileSpec spec;
-    spec.source = "on start { }\non stop { x = ; }\n";
+    spec.source = "on start { }\non stop { int x; x = ; }\n";
     spec.verbosity = 2;
     Compiled r = compile(spec);
     EXPECT_NE(r.result, 0);
