@@ -10,6 +10,10 @@ shift
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
+# Wine takes the Windows locale and the conversion of arguments and file names
+# from the Unix locale: one fixed locale, so runs agree whatever the shell has.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 # No downloads or dialogs for the .NET and HTML engines, which no test needs.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY

@@ -2,7 +2,7 @@
 # Installs the Debian packages the kit needs, only those that are missing.
 #   scripts/setup.sh build   compilers, CMake, Ninja, Bison
 #   scripts/setup.sh test    build + GoogleTest + the Windows cross build and wine
-#                            + locale sources (a decimal-comma locale for a test)
+#                            + a decimal-comma locale (de_DE.UTF-8) for a test
 set -eu
 
 profile=${1:-build}
@@ -27,10 +27,19 @@ if [ -n "$missing" ]; then
   echo "Installing:$missing"
   case "$missing" in
     *:i386*)
+      # wine32 runs the 32-bit Windows programs; its packages are i386 ones.
       if ! dpkg --print-foreign-architectures | grep -qx i386; then
         $SUDO dpkg --add-architecture i386
       fi ;;
   esac
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
+
+if [ "$profile" = test ]; then
+  # The locales package ships the sources; the locale itself must be built.
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\{0,1\}8'; then
+    echo "Generating the locale de_DE.UTF-8"
+    $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  fi
 fi

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "zplat/cformat.h"
+
 namespace {
 ScMessageTarget gTarget = ScMessageTarget::Callback;
 ScPrintfCallback gCallback = nullptr;
@@ -21,7 +23,8 @@ int callback_vprintf(const char* format, va_list args) {
     if (!format) return 0;
     if (gTarget == ScMessageTarget::Callback && !gCallback) return 0;
     char buffer[kMessageBufferSize];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    // The library runs inside host programs: numbers never follow their locale.
+    int n = zplat::cvsnprintf(buffer, sizeof buffer, format, args);
     if (n < 0) return n;
     if (gTarget == ScMessageTarget::Stdout) {
         std::fputs(buffer, stdout);

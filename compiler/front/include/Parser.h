@@ -369,6 +369,88 @@ class Parser {
     static constexpr int kMaxFreeArguments = 24;
 
     // ---- Statements, control flow and hook bodies.
+    //
+    // The grammar's actions call these; each returns 0, or -1 after reporting
+    // an error (the action then ends the parse).
+
+    // A hook body is compiled like a function body: its own frame, a line
+    // instruction and the frame reservation before the block, OP_END_PROG after.
+    void beginHookBody();
+    void endHookBody();
+    // The end of a variables or envvar section.
+    void endSection();
+
+    // The end of an assignment, increment, decrement or call statement: its
+    // temporaries are released (the storage mark taken when it began) and a
+    // line instruction follows.
+    void endSimpleStatement(int storageMark);
+
+    // if (condition) then-part [else else-part]
+    int beginIf();
+    int ifCondition();
+    int ifElse();
+    int endIf();
+    // while (condition) body
+    int beginWhile();
+    int whileCondition();
+    int endWhile();
+    // do body while (condition);
+    int beginDo();
+    int doCondition();
+    int endDo();
+    // for (init; condition; increment) body. A for with declarations opens
+    // their block first (beginScope) and closes it before endFor's steps.
+    int beginFor();
+    int forCondition();
+    int forIncrement();
+    int endFor(bool withDeclarations);
+    // switch (value) { case ...: ... default: ... }
+    int beginSwitch(const ScExprDesc& value);
+    int caseLabel(const ScConstValue& value);
+    int defaultLabel();
+    int endSwitch();
+    int breakStatement();
+    int continueStatement();
+    int returnValue(const ScExprDesc& value);
+    int returnNothing();
+
+    // Hook options of the grammar: the channel, identifier, flags and mask of
+    // a CAN hook, the text of "[name]", and the options of an IoEvent hook.
+    int canMessageHookOptions(int filterToken, bool fd, int channel, bool hasIdentifier,
+                              uint32_t identifier, int nameKind, const std::string& name,
+                              bool hasMask, uint32_t mask);
+    int hookNameConstant(const std::string& name, std::string& text);
+    int ioEventOption(int kind, const ScValue& option, ScConstValue& value);
+    int ioEventOptions(int count, const ScConstValue& option, ScValue& options);
+
+    // The control stack: the control statements and the short-circuit
+    // operators, innermost on top.
+    static constexpr int kControlDepth = 65;
+    struct ControlCase {
+        int32_t value;
+        int position;
+    };
+    struct ControlEntry {
+        int kind = 0;   // token of the keyword: T_IF, T_WHILE, T_DO, T_FOR, T_SWITCH, || or &&
+        int start = 0;  // where its code starts (a short-circuit operator: its jump's word)
+        int labelA = 0; // end: the target of break
+        int labelB = 0; // if: else; switch: default; 0 once placed
+        int continueTarget = 0; // while: the loop top; do and for: the continue label
+        int incrementStart = 0;
+        int incrementLength = 0;
+        int switchWord = 0; // position of the OP_SWITCH word
+        int block = 0;      // block number when the statement started
+        std::vector<ControlCase> cases;
+    };
+    // Pushes an entry of that kind starting at the current position in the
+    // current block; none after reporting that the nesting is too deep.
+    ControlEntry* pushControl(int kind);
+    // Pops the top entry into *entry; -1 after reporting bad nesting (check
+    // identifies the caller) when the top is not of that kind.
+    int popControl(int kind, int check, ControlEntry* entry);
+    // The check number of the short-circuit operators' closing action.
+    static constexpr int kCheckLogicalEnd = 20;
+    int controlDepth() const { return controlDepth_; }
 
   protected:
     // Formats and prints one error or warning line.
@@ -483,15 +565,10 @@ class Parser {
 
     // ---- State of the statement actions.
 
-    // Control stack. The short-circuit operators push entries of kind 291
-    // (||) and 292 (&&) whose start is their jump's placeholder word.
-    struct ControlEntry {
-        int kind = 0;
-        int start = 0;
-    };
-    static constexpr int kControlDepth = 65;
     ControlEntry control_[kControlDepth];
     int controlDepth_ = 0;
+    // The reservation word of the hook body being compiled.
+    int hookReservePosition_ = -1;
 
   private:
     // Action state that does not survive a parse that was abandoned.

@@ -802,16 +802,12 @@ int Parser::beginLogical(int op, const ScExprDesc& left) {
         error(kMsgLogicalOperatorType, ScTypeName(left.type));
         return -1;
     }
-    if (controlDepth_ >= kControlDepth) {
-        error(kMsgBadNesting, 1);
-        return -1;
-    }
     pcode_->emitOpcode(OP_DUP);
     pcode_->emitOpcode(op == T_LOGICAL_OR ? OP_JUMP_IMM_NZ : OP_JUMP_IMM_Z);
-    ControlEntry& entry = control_[controlDepth_++];
-    entry = ControlEntry{};
-    entry.kind = op;
-    entry.start = pcode_->emitIntOperand(0);
+    ControlEntry* entry = pushControl(op);
+    if (!entry)
+        return -1;
+    entry->start = pcode_->emitIntOperand(0);
     return 0;
 }
 
@@ -823,11 +819,9 @@ int Parser::endLogical(int op, ScExprDesc& left, const ScExprDesc& right) {
         return -1;
     }
     pcode_->emitOpcode(op == T_LOGICAL_OR ? OP_I_LOG_OR : OP_I_LOG_AND);
-    if (controlDepth_ <= 0 || control_[controlDepth_ - 1].kind != op) {
-        error(kMsgBadNesting, 2);
+    ControlEntry entry;
+    if (popControl(op, kCheckLogicalEnd, &entry) != 0)
         return -1;
-    }
-    ControlEntry entry = control_[--controlDepth_];
     pcode_->patchWord(static_cast<uint32_t>(pcode_->position()), entry.start);
     computed(left, kTypeInt, pcode_->position());
     return 0;

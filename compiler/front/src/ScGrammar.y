@@ -75,13 +75,15 @@ static void scyyerror(Parser* parser, const char* message) { parser->error("%s",
             SC_FAIL(-1);                                                                           \
     } while (0)
 
-// A hook registered through generalHook; the parse ends when it is refused.
+// A hook registered through generalHook, then its body's prologue; the parse
+// ends when the hook is refused.
 #define SC_GENERAL_HOOK(text, argument)                                                            \
     do {                                                                                           \
         if (parser->generalHook(text, argument) != 0) {                                            \
             parser->error(kMsgInvalidHook, text);                                                  \
             SC_FAIL(-1);                                                                           \
         }                                                                                          \
+        parser->beginHookBody();                                                                   \
     } while (0)
 }
 
@@ -238,7 +240,7 @@ opt_canch
     ;
 
 opt_canid
-    : T_INT_CONST           { $$.i = 1; }
+    : T_INT_CONST           { $$.i = 1; $$.constant = $1.constant; }
     | '(' const_expr ')'    { $$.i = 1; $$.constant = $2.constant; }
     | %empty                { $$.i = 0; }
     ;
@@ -248,7 +250,11 @@ opt_ident_or_flags
     | '*'                   { $$.i = 1; $$.text = "*"; }
     | '[' '*' ']'           { $$.i = 1; $$.text = "[*]"; }
     | %empty                { $$.i = 0; }
-    | '[' ident ']'         { $$.i = 2; $$.text = $2.text; }
+    | '[' ident ']'
+        {
+            $$.i = 2;
+            SC_TRY(parser->hookNameConstant($2.text, $$.text));
+        }
     ;
 
 opt_canmask
@@ -279,24 +285,18 @@ io_pin
     | T_LT const_numeric_expr T_GT  { $$.i = $2.constant.toInt(); }
     ;
 
+/* constant: the option's value, as an int or a double. */
 io_pin_option
-    : ident
-    | T_INT_CONST
-    | T_DOUBLE_CONST
-    | '(' const_expr ')'    { $$ = $2; }
+    : ident                 { SC_TRY(parser->ioEventOption(0, $1, $$.constant)); }
+    | T_INT_CONST           { SC_TRY(parser->ioEventOption(1, $1, $$.constant)); }
+    | T_DOUBLE_CONST        { SC_TRY(parser->ioEventOption(2, $1, $$.constant)); }
+    | '(' const_expr ')'    { SC_TRY(parser->ioEventOption(3, $2, $$.constant)); }
     ;
 
 /* i counts the options; pos holds the event, constant.dval the threshold. */
 io_pin_options
     : io_pin_options io_pin_option
-        {
-            if ($$.i == 0) {
-                $$.pos = $2.constant.toInt();
-            } else if ($$.i == 1) {
-                $$.constant.dval = $2.constant.toDouble();
-            }
-            ++$$.i;
-        }
+        { SC_TRY(parser->ioEventOptions($1.i, $2.constant, $$)); }
     | %empty
         { $$.i = 0; $$.pos = -1; $$.constant.dval = -1.0; }
     ;
@@ -305,6 +305,7 @@ hook
     : T_VARIABLES
         { parser->generalHook(" variables", nullptr); }
       '{' definitions '}'
+        { parser->endSection(); }
     | T_ENVVAR
         {
             int result = parser->generalHook(" envvar", nullptr);
@@ -314,76 +315,75 @@ hook
             }
         }
       '{' envvar_definitions '}'
+        { parser->endSection(); }
     | T_ON T_KEY validkeys
         {
             if (parser->keyHook($3.text.c_str(), $3.i) != 0) {
                 parser->error("%s", kMsgInvalidKeyHook);
                 SC_FAIL(-1);
             }
+            parser->beginHookBody();
         }
       block
+        { parser->endHookBody(); }
     | T_ON T_START
         { SC_GENERAL_HOOK("on start", ""); }
       block
+        { parser->endHookBody(); }
     | T_ON T_STOP
         { SC_GENERAL_HOOK("on stop", ""); }
       block
+        { parser->endHookBody(); }
     | T_ON T_EXCEPTION
         { SC_GENERAL_HOOK("on exception", ""); }
       block
+        { parser->endHookBody(); }
     | T_ON T_ENVVAR ident
         { SC_GENERAL_HOOK("on envvar", $3.text.c_str()); }
       block
+        { parser->endHookBody(); }
     | T_ON T_TIMER timerident
         { SC_GENERAL_HOOK("on timer", $3.text.c_str()); }
       block
+        { parser->endHookBody(); }
     | T_ON T_ACTION T_STRING_CONST
         { SC_GENERAL_HOOK("on action", $3.text.c_str()); }
       block
+        { parser->endHookBody(); }
     | T_ON opt_msg_filter message_term opt_canch opt_canid opt_ident_or_flags opt_canmask
         {
-            bool fd = $3.i == TOK_T_CANMESSAGEFD;
-            int channel = $4.i;
-            uint32_t mask = $7.i ? static_cast<uint32_t>($7.constant.toInt()) : 0xFFFFFFFFu;
-            int result = -1;
-            if (!$5.i) {
-                if ($6.i) {
-                    result = fd ? parser->canMessageNameFdHook($6.text.c_str(), channel, mask, $2.i, 1)
-                                : parser->canMessageNameHook($6.text.c_str(), channel, mask, $2.i);
-                }
-            } else {
-                uint32_t identifier = static_cast<uint32_t>($5.constant.toInt());
-                std::string text = std::to_string(identifier);
-                result = fd ? parser->canMessageFdHook(text.c_str(), "CanMessageFd", channel,
-                                                       identifier, mask, $2.i, 1)
-                            : parser->canMessageHook(text.c_str(), "CanMessage", channel,
-                                                     identifier, mask, $2.i);
-            }
-            if (result != 0) {
-                parser->error("%s", fd ? kMsgInvalidCanFdHook : kMsgInvalidCanHook);
-                SC_FAIL(-1);
-            }
+            SC_TRY(parser->canMessageHookOptions(
+                $2.i, $3.i == TOK_T_CANMESSAGEFD, $4.i, $5.i != 0,
+                static_cast<uint32_t>($5.constant.toInt()), $6.i, $6.text, $7.i != 0,
+                static_cast<uint32_t>($7.constant.toInt())));
+            parser->beginHookBody();
         }
       block
+        { parser->endHookBody(); }
     | T_ON T_CANTPMESSAGE T_STRING_CONST
         {
             if (parser->canTpHook($3.text.c_str()) != 0) {
                 parser->error("%s", kMsgInvalidCanTpHook);
                 SC_FAIL(-1);
             }
+            parser->beginHookBody();
         }
       block
+        { parser->endHookBody(); }
     | T_ON T_INIT
         { SC_GENERAL_HOOK("on init", ""); }
       block
+        { parser->endHookBody(); }
     | T_ON T_IOEVENT io_pin io_pin_options
         {
             if (parser->ioEventHook($3.i, $4.pos, $4.constant.dval, $4.i >= 2) != 0) {
                 parser->error("%s", kMsgInvalidIoEventHook);
                 SC_FAIL(-1);
             }
+            parser->beginHookBody();
         }
       block
+        { parser->endHookBody(); }
     ;
 
 function_definition_with_type
@@ -590,15 +590,14 @@ funparam_decl
     ;
 
 block
-    : '{'
-        { parser->beginBlock(); }
-      code '}'
+    : '{' { parser->beginBlock(); } code '}'
         { SC_TRY(parser->endBlock()); }
     ;
 
 code
     : code definition
     | code assignment ';'
+        { parser->endSimpleStatement($2.expr.storageMark); }
     | code statement
     | code block
     | code ';'
@@ -608,6 +607,7 @@ code
 
 code_or_block
     : assignment ';'
+        { parser->endSimpleStatement($1.expr.storageMark); }
     | statement
     | block
     | ';'
@@ -623,19 +623,46 @@ st_code_or_block
     ;
 
 statement
-    : T_IF {} '(' cond_expr ')' {} st_code_or_block opt_else
-    | T_WHILE {} '(' cond_expr ')' {} st_code_or_block
-    | T_DO {} st_code_or_block T_WHILE {} '(' cond_expr ')' ';'
-    | T_FOR '(' opt_assignment ';' {} cond_expr ';' {} opt_assignment {} ')' {} st_code_or_block
-    | T_FOR '(' basetype
-        { parser->beginDeclaration($3.typeDesc); }
-      var_definition_list ';' {} cond_expr ';' {} opt_assignment {} ')' {}
+    : T_IF { SC_TRY(parser->beginIf()); } '(' cond_expr ')' { SC_TRY(parser->ifCondition()); }
+      st_code_or_block opt_else
+        { SC_TRY(parser->endIf()); }
+    | T_WHILE { SC_TRY(parser->beginWhile()); } '(' cond_expr ')'
+        { SC_TRY(parser->whileCondition()); }
       st_code_or_block
+        { SC_TRY(parser->endWhile()); }
+    | T_DO { SC_TRY(parser->beginDo()); } st_code_or_block T_WHILE
+        { SC_TRY(parser->doCondition()); }
+      '(' cond_expr ')' ';'
+        { SC_TRY(parser->endDo()); }
+    | T_FOR '(' opt_assignment ';' { SC_TRY(parser->beginFor()); }
+      cond_expr ';' { SC_TRY(parser->forCondition()); }
+      opt_assignment { SC_TRY(parser->forIncrement()); } ')' {}
+      st_code_or_block
+        { SC_TRY(parser->endFor(false)); }
+    | T_FOR '(' basetype
+        {
+            parser->beginScope();
+            parser->beginDeclaration($3.typeDesc);
+        }
+      var_definition_list ';'
+        {
+            parser->endDeclaration();
+            SC_TRY(parser->beginFor());
+        }
+      cond_expr ';' { SC_TRY(parser->forCondition()); }
+      opt_assignment { SC_TRY(parser->forIncrement()); } ')' {}
+      st_code_or_block
+        { SC_TRY(parser->endFor(true)); }
     | T_RETURN expr ';'
+        { SC_TRY(parser->returnValue($2.expr)); }
     | T_RETURN ';'
+        { SC_TRY(parser->returnNothing()); }
     | T_BREAK ';'
+        { SC_TRY(parser->breakStatement()); }
     | T_CONTINUE ';'
-    | T_SWITCH '(' expr ')' {} '{' case_body '}'
+        { SC_TRY(parser->continueStatement()); }
+    | T_SWITCH '(' expr ')' { SC_TRY(parser->beginSwitch($3.expr)); } '{' case_body '}'
+        { SC_TRY(parser->endSwitch()); }
     ;
 
 case_body
@@ -644,12 +671,12 @@ case_body
     ;
 
 case_label
-    : T_CASE const_expr ':' {} code
-    | T_DEFAULT ':' {} code
+    : T_CASE const_expr ':' { SC_TRY(parser->caseLabel($2.constant)); } code
+    | T_DEFAULT ':' { SC_TRY(parser->defaultLabel()); } code
     ;
 
 opt_else
-    : T_ELSE {} st_code_or_block
+    : T_ELSE { SC_TRY(parser->ifElse()); } st_code_or_block
     | %empty
     ;
 
@@ -800,13 +827,27 @@ value
 
 side_effect_value
     : T_INC lvalue
-        { $$ = $2; SC_TRY(parser->incrementDecrement($$.expr, Parser::kPreIncrement)); }
+        {
+            $$ = $2;
+            SC_TRY(parser->incrementDecrement($$.expr, Parser::kPreIncrement));
+            $$.expr.storageMark = parser->storageMark();
+        }
     | T_DEC lvalue
-        { $$ = $2; SC_TRY(parser->incrementDecrement($$.expr, Parser::kPreDecrement)); }
+        {
+            $$ = $2;
+            SC_TRY(parser->incrementDecrement($$.expr, Parser::kPreDecrement));
+            $$.expr.storageMark = parser->storageMark();
+        }
     | lvalue T_INC
-        { SC_TRY(parser->incrementDecrement($$.expr, Parser::kPostIncrement)); }
+        {
+            SC_TRY(parser->incrementDecrement($$.expr, Parser::kPostIncrement));
+            $$.expr.storageMark = parser->storageMark();
+        }
     | lvalue T_DEC
-        { SC_TRY(parser->incrementDecrement($$.expr, Parser::kPostDecrement)); }
+        {
+            SC_TRY(parser->incrementDecrement($$.expr, Parser::kPostDecrement));
+            $$.expr.storageMark = parser->storageMark();
+        }
     | ident '('
         { SC_TRY(parser->beginCall($1.text)); }
       funparams ')'

@@ -1,0 +1,4 @@
+// Found through -L.
+variables {
+  const int SHARED_VALUE = 42;
+}

@@ -1,0 +1,3 @@
+#include "not_there.h"
+on start {
+}

@@ -1,0 +1,4 @@
+// Included from includes.q.
+variables {
+  const int LEVEL = 2;
+}
