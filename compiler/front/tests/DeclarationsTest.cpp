@@ -548,7 +548,8 @@ TEST(Storage, ArrayInitialisersWriteTheGivenElementsOnly) {
                "OP_DROP", "OP_S_LD_CONST_GLB(len=4, a=56): 00 00 80 3f ", "OP_DROP",
                "OP_S_LD_CONST_GLB(len=12, a=64): 4c 00 00 00 04 00 00 00 01 00 "
                "00 00 ",
-               "OP_DROP", "OP_S_LD_CONST_GLB(len=4, a=76): 78 79 7a 00 ", "OP_DROP"}));
+               "OP_DROP", "OP_S_LD_CONST_GLB(len=4, a=76): 78 79 7a 00 ", "OP_DROP",
+               "OP_END_PROG"}));
 }
 
 TEST(Storage, AutoReferencesReachTheirTarget) {
