@@ -163,6 +163,14 @@ inline std::string dumpEntryOf(const std::string& dump, const std::string& name)
 
 using Lines = std::vector<std::string>;
 
+// "<prefix><n>", built by appending: a literal plus a temporary trips a false
+// -Wrestrict of the cross compiler.
+inline std::string numbered(const char* prefix, int n) {
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
+
 // The instructions of a function body, from its frame reservation up to (not
 // including) its return.
 inline Lines bodyOf(const ScriptCompilation& c) {

@@ -467,7 +467,7 @@ TEST(Overloads, SixtyFifthParameterIsRefused) {
     c.parser.beginDeclaration(ScTypeDesc{kTypeInt});
     ASSERT_EQ(c.parser.beginFunction("many"), 0);
     for (int i = 0; i < 64; ++i)
-        ASSERT_EQ(c.parser.addParameter(ScTypeDesc{kTypeInt}, "p" + std::to_string(i), false), 0);
+        ASSERT_EQ(c.parser.addParameter(ScTypeDesc{kTypeInt}, numbered("p", i), false), 0);
     EXPECT_EQ(c.parser.addParameter(ScTypeDesc{kTypeInt}, "p64", false), -1);
     EXPECT_EQ(capture.str(), "Error ((null), line 0): Too many function parameters.\n");
 }
@@ -523,7 +523,7 @@ TEST(Storage, ThirtyThirdStaticDeclarationIsRefused) {
     ScriptCompilation c;
     std::string script = "void t() {";
     for (int i = 0; i < 33; ++i)
-        script += "\nstatic int s" + std::to_string(i) + ";";
+        script += numbered("\nstatic int s", i) + ";";
     script += " }";
     EXPECT_EQ(c.compile(script), -1);
     EXPECT_EQ(c.messages, "Error ((null), line 34): Unable to handle more static variables.\n");

@@ -538,7 +538,7 @@ TEST(ExpressionLimits, SixtyFourFixedAndTwentyFourFreeArgumentsFit) {
     wide->allocateParameters(64);
     for (int i = 0; i < 64; ++i) {
         wide->putParameterType(i, kTypeInt);
-        wide->putParameterName(i, "p" + std::to_string(i));
+        wide->putParameterName(i, numbered("p", i));
     }
     wide->varargs = true;
     wide->returnType = kTypeInt;
