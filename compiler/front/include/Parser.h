@@ -575,7 +575,7 @@ class Parser {
     void resetActionState();
     int allocateStorage(SymtabEntryVariable* entry, bool global);
     int emitElementInit(SymtabEntryVariable* entry, int type, SymtabEntryStruct* structType,
-                        bool local, int address, int depth);
+                        bool local, int address);
     int emitStructDestructors(SymtabEntryStruct* type, bool local, int address, int depth);
     int emitInitializerElement(uint32_t value, int size);
     int pushAddress(ScExprDesc& expr);

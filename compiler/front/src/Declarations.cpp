@@ -251,7 +251,7 @@ int Parser::emitVariableInit(SymtabEntryVariable* entry, bool local, int address
         if (entry->type == kTypeStruct && needsInit(entry->structType)) {
             for (int i = 0; i < entry->arrayCount; ++i) {
                 if (emitElementInit(entry, kTypeStruct, entry->structType, local,
-                                    address + 12 + i * size, 0) != 0)
+                                    address + 12 + i * size) != 0)
                     return -1;
                 if (pcode_->failed())
                     return -1;
@@ -259,11 +259,11 @@ int Parser::emitVariableInit(SymtabEntryVariable* entry, bool local, int address
         }
         return 0;
     }
-    return emitElementInit(entry, entry->type, entry->structType, local, address, 0);
+    return emitElementInit(entry, entry->type, entry->structType, local, address);
 }
 
 int Parser::emitElementInit(SymtabEntryVariable* entry, int type, SymtabEntryStruct* structType,
-                            bool local, int address, int depth) {
+                            bool local, int address) {
     if (type == kTypeStruct) {
         if (!structType) {
             error("%s", kMsgStructWithoutDefinition);
@@ -290,7 +290,6 @@ int Parser::emitElementInit(SymtabEntryVariable* entry, int type, SymtabEntryStr
             if (emitVariableInit(m, local, address + m->address) != 0)
                 return -1;
         }
-        (void)depth;
         return 0;
     }
     if (!entry->hasInitial)
