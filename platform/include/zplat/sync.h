@@ -55,6 +55,13 @@ public:
     WaitResult wait(uint32_t timeoutMs = kInfinite);
     void close();
 
+    // The event's handle value, as a caller puts it into a driver request; a
+    // driver (the simulator) finds the event again by it. Handle values are
+    // unique in the process and never 0.
+    uint32_t handleValue() const;
+    // Sets the event that has this handle value; false when there is none.
+    static bool setByHandle(uint32_t handleValue);
+
     // Waits until one of the events is signalled; *which is its index.
     static WaitResult waitAny(Event* const* events, size_t count, uint32_t timeoutMs,
                               size_t* which);
