@@ -147,23 +147,14 @@ class DescriptorWriter {
             fail(kMsgSerializeTooDeep);
             return;
         }
-        size_t start = out.size();
-        put(count, true);
-        size_t items = out.size();
-        element(type, depth + 1);
-        finish();
-        // An element without gaps is one copy count: the group is taken back.
-        std::vector<uint8_t> only;
-        DescriptorWriter probe(parser_);
-        probe.put(roundUp4(type->storageSize()), false);
-        bool plain = !failed && out.size() - items == probe.out.size() &&
-                     std::equal(probe.out.begin(), probe.out.end(), out.begin() + items) &&
-                     type->dataSize() == roundUp4(type->storageSize());
-        if (plain) {
-            out.resize(start);
-            copy_ = count * type->dataSize();
+        // An element without gaps is one copy count: no group is needed.
+        if (type->dataSize() == roundUp4(type->storageSize())) {
+            copy_ = static_cast<int64_t>(count) * type->dataSize();
             return;
         }
+        put(count, true);
+        element(type, depth + 1);
+        finish();
         put(0, true);
     }
 

@@ -2,6 +2,7 @@
 // with the CAN frame types, the built-in prelude (optional), then one script,
 // with the messages, the symbol dump and the p-code listing to look at.
 #pragma once
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,11 +42,30 @@ inline void addCanMessageTypes(Symtab& symtab) {
     symtab.insert(std::move(fd));
 }
 
+// Records the environment-variable declarations, and gives message-bound
+// struct variables 8 bytes of initial contents (a length word and 0x11223344).
+class ActionParser : public RecordingParser {
+  public:
+    std::vector<std::string> envvars;
+    int envvarResult = 0;
+
+    int envvarHook(int typeToken, const char* name, int flag, int size) override {
+        envvars.push_back(std::string(name) + ":" + std::to_string(typeToken) + ":" +
+                          std::to_string(flag) + ":" + std::to_string(size));
+        return envvarResult;
+    }
+    int externalInit(ScStorageTag) override {
+        pcode()->emitWord(4);
+        pcode()->emitWord(0x11223344);
+        return 0;
+    }
+};
+
 struct ScriptCompilation {
     Symtab symtab;
     PCode pcode;
     ScOptions options;
-    RecordingParser parser;
+    ActionParser parser;
     int preludeResult = 0;
     int scriptStart = 0; // code position where the script's code begins
     std::string preludeMessages;
@@ -139,4 +159,54 @@ inline std::string dumpEntryOf(const std::string& dump, const std::string& name)
         }
     }
     return entry;
+}
+
+using Lines = std::vector<std::string>;
+
+// The instructions of a function body, from its frame reservation up to (not
+// including) its return.
+inline Lines bodyOf(const ScriptCompilation& c) {
+    Lines code = c.code();
+    auto begin = std::find_if(code.begin(), code.end(), [](const std::string& s) {
+        return s.rfind("OP_RESERVE_LOC_MEMORY", 0) == 0;
+    });
+    if (begin == code.end())
+        return {};
+    auto end = std::find(begin, code.end(), "OP_RETURN");
+    return Lines(begin, end);
+}
+
+// The code of statements in a function body: the body of
+// "<globals> void t(<parameters>) { <declarations> <statements> }" after what
+// the declarations alone give. The messages and result go to *c.
+inline Lines statementCode(ScriptCompilation& c, const std::string& globals,
+                           const std::string& parameters, const std::string& declarations,
+                           const std::string& statements) {
+    ScriptCompilation bare;
+    bare.compile(globals + "\nvoid t(" + parameters + ") { " + declarations + " }");
+    Lines prefix = bodyOf(bare);
+    c.compile(globals + "\nvoid t(" + parameters + ") { " + declarations + "\n" + statements +
+              " }");
+    Lines body = bodyOf(c);
+    // Past the frame reservation (its size counts the temporaries too).
+    size_t common = prefix.empty() ? 0 : 1;
+    while (common < prefix.size() && common < body.size() && prefix[common] == body[common])
+        ++common;
+    return Lines(body.begin() + static_cast<std::ptrdiff_t>(common), body.end());
+}
+
+// The text of the instruction at a code position ("" when none starts there).
+inline std::string instructionAt(const ScriptCompilation& c, int position) {
+    std::istringstream in(c.pcode.listing());
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t digit = line.find_first_not_of(' ');
+        size_t colon = line.find(": ");
+        if (digit == std::string::npos || colon == std::string::npos || digit >= colon ||
+            line.find_first_not_of("0123456789", digit) != colon)
+            continue;
+        if (std::stoi(line.substr(digit, colon - digit)) == position)
+            return line.substr(colon + 2);
+    }
+    return "";
 }

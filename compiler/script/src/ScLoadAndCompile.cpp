@@ -112,6 +112,7 @@ int lib_init(ScParser& parser, Symtab& symtab) {
         // The flag bytes of static declarations: the array's 32 data bytes.
         h.staticArea = guards + 12;
         h.staticAreaSize = 32;
+        parser.setStaticGuardArea(h.staticArea, h.staticAreaSize);
     }
     parser.setHidden(h);
     return 0;
