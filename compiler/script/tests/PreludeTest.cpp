@@ -62,7 +62,7 @@ std::string callOf(const std::string& name, const std::string& parameters, std::
         }
         if (!type.empty() && type.back() == '&')
             type.pop_back();
-        std::string var = "v" + std::to_string(k++);
+        std::string var = std::string(1, 'v').append(std::to_string(k++));
         if (type == "EnvVar")
             envvars += "  int " + var + ";\n";
         else
@@ -83,7 +83,7 @@ TEST(Prelude, EveryBuiltinResolvesToItsNumber) {
         const std::string& number = row[1];
         std::string globals, envvars;
         std::string call = callOf(name, row[2], globals, envvars);
-        std::string source = "variables {\n" + globals + "}\n";
+        std::string source = std::string("variables {\n").append(globals).append("}\n");
         if (!envvars.empty())
             source += "envvar {\n" + envvars + "}\n";
         source += "on start {\n  " + call + "\n}\n";
