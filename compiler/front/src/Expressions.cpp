@@ -89,6 +89,9 @@ int Parser::pushAddress(ScExprDesc& e) {
 
 int Parser::emitLoad(int address, int type, bool local, int mode, bool onStack, bool reference,
                      ScStorageTag tag) {
+    // The load opcode carries the descriptor word; the scaling after it needs
+    // the storage handler itself.
+    const ScStorageTag handlerTag = tag;
     if (tag)
         eshPLoad(type, tag);
     uint32_t tagWord = static_cast<uint32_t>(tag);
@@ -173,7 +176,7 @@ int Parser::emitLoad(int address, int type, bool local, int mode, bool onStack, 
         return 0;
     }
     if (tag)
-        result = eshCLoad(result, tag);
+        result = eshCLoad(result, handlerTag);
     return result;
 }
 

@@ -114,8 +114,6 @@ class ScParser : public Parser {
     // The handler a tag stands for, or none for a tag that is no handler of
     // this parser (a descriptor word, 0).
     const ScExternalStorageHandlerCAN* handlerOfTag(ScStorageTag tag) const;
-    // A hidden global char array (the text of a char environment variable).
-    SymtabEntryVariable* declareHiddenArray(const char* name, int type, int count);
 
     struct EnvvarRecord {
         std::string name;

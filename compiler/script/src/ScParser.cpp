@@ -306,17 +306,11 @@ int ScParser::envvarHook(int typeToken, const char* name, int /*flag*/, int size
         error("%s", kMsgEnvVarStructMissing);
         return -1;
     }
-    if (symtab()->find(name, 0)) {
-        error(kMsgEnvVarSymbolDefined, name);
+    // A global of type " EnvVar" under the variable's name.
+    SymtabEntryVariable* variable = declareVariable(name, kTypeStruct, type, -1, false, false);
+    if (!variable)
         return -1;
-    }
     PCode& code = *pcode();
-    auto entry = std::make_unique<SymtabEntryVariable>(name, 0);
-    entry->type = kTypeStruct;
-    entry->structType = type;
-    entry->address = code.alignData();
-    code.reserveData(entry->storageSize());
-    SymtabEntryVariable* variable = symtab()->insert(std::move(entry));
 
     const uint32_t hash = nameIdentifier(name);
     if (verbosity_ > 1)
@@ -339,8 +333,8 @@ int ScParser::envvarHook(int typeToken, const char* name, int /*flag*/, int size
     }
     if (typeToken == T_CHAR) {
         // The text lives in a hidden char array of the declared size.
-        SymtabEntryVariable* text =
-            declareHiddenArray((std::string(" EnvVar_str_") + name).c_str(), kTypeChar, size);
+        SymtabEntryVariable* text = declareVariable(std::string(" EnvVar_str_") + name, kTypeChar,
+                                                    nullptr, size, false, false);
         if (!text)
             return -1;
         code.patchWord(static_cast<uint32_t>(text->address), textWord);
@@ -442,23 +436,4 @@ int ScParser::ioEventHook(int pin, int event, double value, int valueGiven) {
     if (SymtabEntryStruct* type = findStruct("IoEvent"))
         declareThis(kTypeStruct, type, hidden_.ioEventInfo, false);
     return 0;
-}
-
-SymtabEntryVariable* ScParser::declareHiddenArray(const char* name, int type, int count) {
-    PCode& code = *pcode();
-    auto entry = std::make_unique<SymtabEntryVariable>(name, 0);
-    entry->type = type;
-    entry->arrayCount = count;
-    entry->address = code.alignData();
-    code.reserveData(entry->storageSize());
-    // The array header: where the elements are, how many, and how large.
-    const int address = entry->address;
-    code.emitOpcode(OP_S_LD_CONST_GLB);
-    code.emitIntOperand(address);
-    code.emitWord(kArrayHeader);
-    code.emitWord(static_cast<uint32_t>(address + kArrayHeader));
-    code.emitWord(static_cast<uint32_t>(count));
-    code.emitWord(static_cast<uint32_t>(entry->elementSize()));
-    code.emitOpcode(OP_DROP);
-    return symtab()->insert(std::move(entry));
 }

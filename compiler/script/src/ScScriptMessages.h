@@ -21,7 +21,6 @@ inline constexpr const char kMsgEnvVarOtherType[] =
     "EnvVar '%s' already defined with different type.";
 inline constexpr const char kMsgEnvVarStructMissing[] =
     "Internal compiler error: Could not find the definition of 'EnvVar'\n";
-inline constexpr const char kMsgEnvVarSymbolDefined[] = "Symbol \"%s\" already defined";
 inline constexpr const char kMsgKeyMissingPlus[] = "Key code missing '+'.";
 inline constexpr const char kMsgBadKeyCode[] = "Bad key code.'%s'";
 inline constexpr const char kMsgInvalidKeyCode[] = "Invalid key code '%s'.";

@@ -2,6 +2,7 @@
 // a hook or a statement out of place is refused.
 #include <bit>
 
+#include "ScTokens.h"
 #include "ScriptTestSupport.h"
 
 namespace {
@@ -45,6 +46,11 @@ TEST(Hooks, RecordsOfPlainAndKeyHooks) {
         EXPECT_EQ(t.name, c.name) << c.source;
         EXPECT_EQ(t.identifier, c.identifier) << c.source;
     }
+}
+
+TEST(Hooks, LargestEnvironmentVariable) {
+    Compiled r = compile("envvar { char big[4096]; }");
+    EXPECT_EQ(r.result, 0) << r.messages;
 }
 
 TEST(Hooks, IoEventArguments) {
@@ -158,6 +164,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "EnvVar 'level' not found|Invalid 'on envvar' hook detected"}));
 
 INSTANTIATE_TEST_SUITE_P(
+    EnvironmentVariables, Refusals,
+    ::testing::Values(
+        RefusalCase{"envvar { char big[4097]; }",
+                    "EnvVar 'big' is larger than ENVVAR_MAX_SIZE. 4097 > 4096 "},
+        RefusalCase{"envvar { int a; float a; }",
+                    "EnvVar 'a' already defined with different type."},
+        RefusalCase{"envvar { int a; int a; }", "Symbol \"a\" already defined"},
+        RefusalCase{"variables { int a; } envvar { int a; }", "Symbol \"a\" already defined"},
+        RefusalCase{"variables { int t; } on Timer t { }",
+                    "Variable 't' is not of type 'Timer'|Invalid 'on timer' hook detected"},
+        RefusalCase{"variables { const int t = 1; } on Timer t { }",
+                    "Timer t is not a variable|Invalid 'on timer' hook detected"}));
+
+INSTANTIATE_TEST_SUITE_P(
     Statements, Refusals,
     ::testing::Values(
         RefusalCase{"on start { break; }", "'break' is not allowed outside of loops/switches."},
@@ -173,5 +193,81 @@ INSTANTIATE_TEST_SUITE_P(
                     "'default' must not be defined twice in switch-statement."},
         RefusalCase{"on start { if (1) int y; }", "Useless definition: scope is lost"},
         RefusalCase{"on start { while (1) float f; }", "Useless definition: scope is lost"}));
+
+// The refusals that only a compiler without its prelude can meet: the
+// structs that the hooks rely on are missing, or something else has their name.
+TEST(Hooks, RefusalsWithoutThePrelude) {
+    struct Case {
+        const char* other; // a variable of this name stands where a struct is looked for
+        int (*hook)(ScParser&);
+        const char* message;
+    } cases[] = {
+        {nullptr, [](ScParser& p) { return p.generalHook("on exception", ""); },
+         "XXX Struct ExceptionData not found\n"},
+        {"ExceptionData", [](ScParser& p) { return p.generalHook("on exception", ""); },
+         "XXX ExceptionData not a struct !!\n"},
+        {nullptr, [](ScParser& p) { return p.generalHook("on action", "CMD_LOG_ACTION"); },
+         "XXX ActionInfoData not a struct !!\n"},
+        {nullptr, [](ScParser& p) { return p.generalHook("on action", "CMD_LOG_TRIG"); },
+         "XXX TriggerInfoData not a struct !!\n"},
+        {nullptr, [](ScParser& p) { return p.generalHook("on timer", "t"); },
+         "XXX Struct Timer not found\n"},
+        {"Timer", [](ScParser& p) { return p.generalHook("on timer", "t"); },
+         "XXX Timer not a struct !!\n"},
+        {"t", [](ScParser& p) { return p.generalHook("on timer", "t"); },
+         "Internal timer struct not defined"},
+        {nullptr, [](ScParser& p) { return p.canTpHook("tp"); },
+         "XXX Struct CanTpMessage not found\n"},
+        {"CanTpMessage", [](ScParser& p) { return p.canTpHook("tp"); },
+         "XXX CanTpMessage not a struct!\n"},
+        {nullptr, [](ScParser& p) { return p.envvarHook(T_INT, "e", 0, 0) < 0 ? -1 : 0; },
+         "Internal compiler error: Could not find the definition of 'EnvVar'\n"},
+    };
+    for (const Case& c : cases) {
+        PCode pcode;
+        Symtab symtab;
+        ScParser parser;
+        parser.setPCode(&pcode);
+        parser.setSymtab(&symtab);
+        if (c.other) {
+            auto v = std::make_unique<SymtabEntryVariable>(c.other, 0);
+            v->type = kTypeInt;
+            symtab.insert(std::move(v));
+        }
+        MessageCapture capture;
+        EXPECT_EQ(c.hook(parser), -1) << c.message;
+        EXPECT_EQ(capture.str(), "Error ((null), line 0): " + std::string(c.message) + "\n")
+            << c.message;
+        parser.setSymtab(nullptr);
+    }
+}
+
+TEST(Hooks, UnknownHookTextIsRefusedOnStandardOutput) {
+    ScParser parser;
+    MessageCapture capture;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parser.generalHook("on later", "x"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "unknown hook 'on later', args 'x', r = -1\n");
+    EXPECT_EQ(capture.str(), "");
+}
+
+TEST(Hooks, TracesAtHookVerbosity) {
+    CompileSpec spec;
+    spec.source = "envvar { int level; }\non start { }\non Timer \"t\" { }\n";
+    spec.hookVerbosity = 3;
+    Compiled r = compile(spec);
+    ASSERT_EQ(r.result, 0) << r.messages;
+    const ScScriptTrigger* start = r.section(kSectionOnStart, "start");
+    ASSERT_NE(start, nullptr);
+    EXPECT_NE(r.out.find("Hook: VARIABLES, addr=0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ENVVAR HOOK : type = 280, name = 'level', size = 0\n"
+                         "HASH: name = 'level', hash = 48a8e9c9\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Hook: START, addr=" + std::to_string(start->address) + "\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Hook: timer=t\n"), std::string::npos);
+}
 
 } // namespace

@@ -197,6 +197,28 @@ TEST_F(CommandLine, BadFloatSignalFailsTheRun) {
               "Error: Bad size for floating point signal.\nError: Compile failed\n");
 }
 
+TEST_F(CommandLine, VeryVerboseRunListsSectionsCodeAndAddresses) {
+    folder_.write("hi.q", "on start { printf(\"hi\\n\"); }\n");
+    EXPECT_EQ(run({"-v", "-v", "hi.q"}), 0) << capture_.str();
+    const std::string& m = capture_.str();
+    EXPECT_TRUE(m.starts_with("Reading file 'hi.q' ... \n"
+                              "VARIABLES    'variables'     id=00000000, @00000000, 00000000\n"
+                              "ON_START     'start'         id=00000000, @"))
+        << m;
+    const size_t code = m.find("\nPCode:\n");
+    const size_t call = m.find(": OP_CALL 6\n", code);
+    const size_t addresses = m.find("address_global_variable_int    = 000000");
+    const size_t patch = m.find("Patch function addresses\n");
+    ASSERT_NE(code, std::string::npos);
+    EXPECT_NE(call, std::string::npos);
+    ASSERT_NE(addresses, std::string::npos);
+    EXPECT_LT(code, addresses);
+    EXPECT_LT(addresses, patch);
+    EXPECT_NE(m.find("address_global_trigger_info    = 000000", addresses), std::string::npos);
+    EXPECT_TRUE(m.ends_with("Compilation succeeded\n"));
+    EXPECT_TRUE(zplat::fileExists("hi.qxe"));
+}
+
 TEST_F(CommandLine, CompilesWithDatabases) {
     EXPECT_EQ(run({"-c", "-dbase=ecu@" + dataPath("body.dbc"), "p.q"}), 0) << capture_.str();
     EXPECT_EQ(capture_.str(), "");

@@ -98,6 +98,21 @@ struct ParserFixture {
     }
 };
 
+// The instructions of a listing text without their positions.
+inline std::vector<std::string> instructionsOf(const std::string& listing) {
+    std::vector<std::string> out;
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t colon = line.find(": ");
+        if (line.size() > 6 && line[5] == ':')
+            out.push_back(line.substr(colon + 2));
+        else if (!out.empty() && !line.empty())
+            out.back() += "\n" + line; // the pairs of a switch table
+    }
+    return out;
+}
+
 // A whole compilation through ScLoadAndCompile, with what it printed.
 struct Compiled {
     int result = 0;
@@ -115,6 +130,16 @@ struct Compiled {
                 return &t;
         }
         return nullptr;
+    }
+    // The instructions of one section's code: from its address to the next
+    // section's (or to the end), without their positions.
+    std::vector<std::string> codeOf(const ScScriptTrigger& t) const {
+        int to = -1;
+        for (const ScScriptTrigger& other : sections) {
+            if (other.address > t.address && (to < 0 || static_cast<int>(other.address) < to))
+                to = static_cast<int>(other.address);
+        }
+        return instructionsOf(listingFrom(static_cast<int>(t.address), to));
     }
     // The listing lines from the instruction at `from` to the end, or to the
     // instruction before `to`.
