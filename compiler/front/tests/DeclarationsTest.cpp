@@ -459,9 +459,10 @@ TEST(Overloads, CallOfADeclaredButUndefinedFunctionFailsAtPatchUpNamingItsLine) 
         << capture.str();
 }
 
-// The grammar's stack ends a list of parameters long before 64 of them; the
-// limit itself holds for the declaration operations.
-TEST(Overloads, SixtyFifthParameterIsRefused) {
+// The grammar's stack ends a list of parameters long before 64 of them, and
+// functions stand at the top level only; the limits hold for the declaration
+// operations themselves.
+TEST(Overloads, SixtyFifthParameterAndInnerFunctionsAreRefused) {
     ScriptCompilation c(false);
     MessageCapture capture;
     c.parser.beginDeclaration(ScTypeDesc{kTypeInt});
@@ -470,6 +471,12 @@ TEST(Overloads, SixtyFifthParameterIsRefused) {
         ASSERT_EQ(c.parser.addParameter(ScTypeDesc{kTypeInt}, numbered("p", i), false), 0);
     EXPECT_EQ(c.parser.addParameter(ScTypeDesc{kTypeInt}, "p64", false), -1);
     EXPECT_EQ(capture.str(), "Error ((null), line 0): Too many function parameters.\n");
+    // Nor can a function be defined inside a block.
+    capture.clear();
+    c.parser.setBlockNumber(1);
+    EXPECT_EQ(c.parser.beginFunction("inner"), -1);
+    EXPECT_EQ(capture.str(),
+              "Error ((null), line 0): Definition of function only possible on top level.\n");
 }
 
 // ---- Storage and initial code -----------------------------------------------------------
