@@ -245,10 +245,12 @@ opt_canid
     | %empty                { $$.i = 0; }
     ;
 
+/* The texts are assigned as strings: a literal assigned here trips a false
+   -Wrestrict of the cross compiler. */
 opt_ident_or_flags
     : ident                 { $$.i = 1; }
-    | '*'                   { $$.i = 1; $$.text = "*"; }
-    | '[' '*' ']'           { $$.i = 1; $$.text = "[*]"; }
+    | '*'                   { $$.i = 1; $$.text = std::string("*"); }
+    | '[' '*' ']'           { $$.i = 1; $$.text = std::string("[*]"); }
     | %empty                { $$.i = 0; }
     | '[' ident ']'
         {
