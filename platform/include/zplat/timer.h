@@ -1,0 +1,28 @@
+// A periodic timer that calls back on a thread of its own (the multimedia timer
+// of Windows, timeSetEvent with TIME_PERIODIC).
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "zplat/api.h"
+
+namespace zplat {
+
+class ZPLAT_API PeriodicTimer {
+public:
+    PeriodicTimer() = default;
+    ~PeriodicTimer();
+    PeriodicTimer(const PeriodicTimer&) = delete;
+    PeriodicTimer& operator=(const PeriodicTimer&) = delete;
+
+    bool start(uint32_t periodMs, std::function<void()> callback);
+    // Stops the timer; when it returns, no callback runs any more.
+    void stop();
+    bool isRunning() const;
+
+private:
+    struct Impl;
+    Impl* impl_ = nullptr;
+};
+
+}  // namespace zplat
