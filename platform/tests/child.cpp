@@ -15,6 +15,7 @@
 #include "zplat/clock.h"
 #include "zplat/console.h"
 #include "zplat/files.h"
+#include "zplat/process.h"
 #include "zplat/shm.h"
 #include "zplat/sync.h"
 
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
     }
     if (what == "cwd-to" && argc == 3)
         return zplat::writeFileAtomic(argv[2], zplat::currentDirectory()) ? 0 : 1;
+    if (what == "tail") {
+        std::printf("<%s>\n", zplat::commandLineTail().c_str());
+        return 0;
+    }
     if (what == "keys") {
         std::printf("%d\n", zplat::consoleKeyAvailable() ? 1 : 0);
         return 0;

@@ -130,6 +130,23 @@ TEST(Process, PassesArgumentsAsTheyWereQuoted) {
     EXPECT_EQ(runChild(line), expected);
 }
 
+TEST(Process, AProgramSeesItsCommandLineAfterItsName) {
+    std::string line = "tail  \"a  b\" c\\\" \"\"";
+#if defined(_WIN32)
+    EXPECT_EQ(runChild(line), "<" + line + ">\n") << "as written";
+#else
+    EXPECT_EQ(runChild(line), "<tail \"a  b\" \"c\\\"\" \"\">\n") << "rebuilt from the arguments";
+#endif
+}
+
+TEST(Process, OnlyA32BitProcessCanRunOn64BitWindows) {
+#if defined(_WIN32) && !defined(_WIN64)
+    RecordProperty("wow64", zplat::isWow64Process() ? "yes" : "no"); // depends on the system
+#else
+    EXPECT_FALSE(zplat::isWow64Process());
+#endif
+}
+
 // How the environment reads a compiler: wait up to 100 ms, look into the
 // pipe, read what is there; a bounded number of rounds.
 TEST(Process, PollsTheOutputBetweenShortWaits) {

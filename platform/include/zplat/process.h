@@ -95,4 +95,14 @@ ZPLAT_API void setShellExecuteRequestHook(ShellExecuteHook hook);
 
 ZPLAT_API uint32_t currentProcessId();
 
+// The running program's command line after its program name and the blanks
+// that follow it, for passing on unchanged (what WinMain receives). Windows
+// gives the text as the starter wrote it; POSIX rebuilds it from the arguments,
+// each quoted as quoteArgument does.
+ZPLAT_API std::string commandLineTail();
+
+// Whether this is a 32-bit process on 64-bit Windows (IsWow64Process, looked up
+// at run time); false where the system lacks it, and on POSIX.
+ZPLAT_API bool isWow64Process();
+
 } // namespace zplat

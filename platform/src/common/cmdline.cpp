@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/internal.h"
 #include "zplat/process.h"
 
 namespace zplat {
@@ -87,6 +88,22 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
         args.push_back(std::move(arg));
     }
     return args;
+}
+
+std::string_view detail::commandLineAfterProgram(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    bool quoted = false;
+    for (; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && isBlank(line[i]))
+            break;
+    }
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    return line.substr(i);
 }
 
 std::string quoteArgument(std::string_view argument) {

@@ -18,6 +18,10 @@ bool rawSeekCurrent(intptr_t handle, int64_t delta);
 
 uint32_t currentProcessId();
 
+// What follows the program name (by the C runtime's rule for it) and the
+// blanks after it.
+std::string_view commandLineAfterProgram(std::string_view line);
+
 // The system's ShellExecute, behind the test hook of process.h.
 intptr_t systemShellExecute(std::string_view verb, std::string_view file,
                             std::string_view parameters, std::string_view directory,

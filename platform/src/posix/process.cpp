@@ -358,6 +358,29 @@ bool Process::isRunning() const {
     return !impl_->state->ended;
 }
 
+std::string commandLineTail() {
+    // The arguments as the kernel keeps them: NUL-terminated, one after another.
+    std::string raw;
+    if (!readFile("/proc/self/cmdline", raw))
+        return {};
+    std::string tail;
+    size_t start = raw.find('\0');
+    while (start != std::string::npos && start + 1 < raw.size()) {
+        size_t end = raw.find('\0', start + 1);
+        std::string_view arg(raw.data() + start + 1,
+                             (end == std::string::npos ? raw.size() : end) - start - 1);
+        if (!tail.empty())
+            tail += ' ';
+        tail += quoteArgument(arg);
+        start = end;
+    }
+    return tail;
+}
+
+bool isWow64Process() {
+    return false;
+}
+
 intptr_t detail::systemShellExecute(std::string_view verb, std::string_view file,
                                     std::string_view parameters, std::string_view directory,
                                     int showCommand) {

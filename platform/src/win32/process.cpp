@@ -189,6 +189,22 @@ bool Process::isRunning() const {
     return impl_ && WaitForSingleObject(impl_->process, 0) == WAIT_TIMEOUT;
 }
 
+std::string commandLineTail() {
+    const char* line = GetCommandLineA();
+    return std::string(detail::commandLineAfterProgram(line ? line : ""));
+}
+
+bool isWow64Process() {
+    using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    HMODULE kernel = GetModuleHandleA("kernel32");
+    if (!kernel)
+        return false;
+    auto fn = reinterpret_cast<IsWow64Fn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
+    BOOL wow = FALSE;
+    return fn && fn(GetCurrentProcess(), &wow) && wow;
+}
+
 intptr_t detail::systemShellExecute(std::string_view verb, std::string_view file,
                                     std::string_view parameters, std::string_view directory,
                                     int showCommand) {

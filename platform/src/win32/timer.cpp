@@ -19,7 +19,7 @@ struct TimerCore {
     std::function<void()> callback;
     // Held while a callback runs, so that stop() can wait for it to finish.
     std::mutex running;
-    bool active = true;
+    std::atomic<bool> active{true};
     std::atomic<DWORD> callbackThread{0};
     UINT id = 0;
     UINT resolution = 0;
