@@ -17,6 +17,9 @@ bool rawSeekCurrent(intptr_t handle, int64_t delta);
 
 uint32_t currentProcessId();
 
+// The system's trace channel (OutputDebugString, or ZELMAR_TRACE on POSIX).
+void systemDebugOutput(const char* text);
+
 UtcTime systemUtcNow();
 bool systemRandomBytes(void* buffer, size_t length);
 RandomFailure systemKeyContainerRandom(const char* container, void* buffer, size_t length);
