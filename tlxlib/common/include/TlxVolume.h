@@ -31,7 +31,7 @@ struct TlxContextCore {
     OsHandle device = kInvalidHandle;
     std::string path; // file-set path given to tlxOpenDiskFile
     // The open recording, when there is one.
-    const TriggerEntry* openEntry = nullptr;
+    TriggerEntry* openEntry = nullptr;
     int32_t openIndex = -1;
 };
 
@@ -109,6 +109,10 @@ class TlxVolume {
     int32_t verifyTrackLayout(uint32_t endSector) const;
     int32_t houseSector(TlxContextCore& ctx, uint32_t* count);
     int32_t fileCount(TlxContextCore& ctx, int32_t track, uint32_t* count);
+    // Frees the trigger list. A recording open in the context refers to one of
+    // its entries, so it is closed with it rather than left pointing at freed
+    // memory.
+    void freeTriggerList(TlxContextCore& ctx);
 };
 
 // Versions packed major x 256 + minor in 16 bits; a word with a high byte of 0

@@ -82,7 +82,7 @@ int32_t TlxVolume::houseSector(TlxContextCore& ctx, uint32_t* count) {
     emptyMultiReadCache();
     if (!triggers.empty()) {
         dbg_printf("Deleting the previous trigger list.\n");
-        triggers.clear();
+        freeTriggerList(ctx);
     }
     getTracksFromLioDataBlock(ctx);
     knownEndSector = tracks.endSector;
@@ -204,6 +204,12 @@ int32_t TlxVolume::houseSector(TlxContextCore& ctx, uint32_t* count) {
     triggers.print();
     dbg_printf("<fileCount=%u>", *count);
     return 0;
+}
+
+void TlxVolume::freeTriggerList(TlxContextCore& ctx) {
+    triggers.clear();
+    ctx.openEntry = nullptr;
+    ctx.openIndex = -1;
 }
 
 int32_t TlxVolume::fileCount(TlxContextCore& ctx, int32_t track, uint32_t* count) {
