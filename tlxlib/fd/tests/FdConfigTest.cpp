@@ -23,7 +23,7 @@ std::vector<uint8_t> blob(std::vector<std::pair<uint32_t, uint32_t>> blocks, boo
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FileSetTest, ConfigurationInParamLif) {
     VolumeBuilder volume(64);
@@ -33,15 +33,14 @@ TEST_F(FileSetTest, ConfigurationInParamLif) {
         int32_t write, read;
         size_t length, fileSize;
     } cases[] = {
-        {blob({{1, 16}}), 0, 0, 24, 24 + 1000},
-        {blob({{1, 504}}), 0, 0, 512, 512 + 1024},
-        {blob({{0, 16}}, false), 0, 0, 0, 16 + 1008},
-        {blob({{1, 0}}), -41, 0, 0, 0},
+        {blob({{1, 16}}), 0, 0, 24, 24 + 1000},       {blob({{1, 504}}), 0, 0, 512, 512 + 1024},
+        {blob({{0, 16}}, false), 0, 0, 0, 16 + 1008}, {blob({{1, 0}}), -41, 0, 0, 0},
         {blob({{1, 16}}, false), -41, 0, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tlxWriteConfig(handle_, c.data.data(), c.data.size()), c.write);
-        if (c.write != 0) continue;
+        if (c.write != 0)
+            continue;
         zplat::FileStatus st;
         ASSERT_TRUE(zplat::fileStatus(volume.dir() + "/PARAM.LIF", &st));
         EXPECT_EQ(static_cast<size_t>(st.size), c.fileSize);
@@ -67,7 +66,8 @@ TEST_F(FileSetTest, DatabaseFileRoundTrip) {
     std::string src = zplat::makeTempDirectory("tlxdb");
     for (size_t size : {1u, 496u, 497u, 2000u}) {
         std::string content;
-        for (size_t i = 0; i < size; ++i) content += static_cast<char>('a' + i % 26);
+        for (size_t i = 0; i < size; ++i)
+            content += static_cast<char>('a' + i % 26);
         std::string file = src + "/network_configuration.dbc";
         ASSERT_TRUE(zplat::writeFile(file, content));
         ASSERT_EQ(tlxPutDbaseFile(handle_, 0, file.c_str()), 0) << size;

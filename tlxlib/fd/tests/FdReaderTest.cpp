@@ -23,7 +23,8 @@ void layRecordings(VolumeBuilder& volume, std::vector<Recording> recordings, Tri
         volume.put(r.trigger, triggerBlock(f));
         for (size_t i = 0; i < r.data.size(); ++i) {
             Sector s = r.data[i];
-            if (tlx::le32(s.data() + 504) == 0) tlx::putLe32(s.data() + 504, seq);
+            if (tlx::le32(s.data() + 504) == 0)
+                tlx::putLe32(s.data() + 504, seq);
             ++seq;
             volume.put(r.trigger + 1 + static_cast<uint32_t>(i), s);
             last = r.trigger + 1 + static_cast<uint32_t>(i);
@@ -64,12 +65,12 @@ TriggerFields baseTrigger() {
     f.clockMHz = 1;
     f.start = 1600000000;
     f.startNs = 500;
-    f.ticks56 = 1000000;  // the start time was taken at 1 s
+    f.ticks56 = 1000000; // the start time was taken at 1 s
     f.ticks64 = 1000000;
     return f;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FileSetTest, EmptyVolumeHasNoRecordings) {
     VolumeBuilder volume(4096);
@@ -130,19 +131,21 @@ TEST_F(FileSetTest, ChainedRecordingsAreNumberedOldestFirst) {
 TEST_F(FileSetTest, EventsOfATriggerRecording) {
     VolumeBuilder volume(4096);
     std::vector<uint8_t> fd(32);
-    for (size_t i = 0; i < fd.size(); ++i) fd[i] = static_cast<uint8_t>(i);
-    Recording r{8,
-                {dataSector(0, 1600000001,
-                            {
-                                canRecord(1, 0x200, 3000000, {9}),                      // ch 1
-                                canRecord(0, 0x80000123, 3000000, {1, 2, 3}, 0x4),      // ch 0, same time
-                                canRecord(7, 0x300, 3100000, {1}),                      // dropped
-                                canRecord(2, 0x400, 2900000, fd, 0x10000, 13),          // CAN FD, 32 bytes
-                                canRecord(3, 0x500, 3200000, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 12),
-                                canRecord(4, 0x600, 2500000, {1, 2}),                   // older time
-                            })}};
+    for (size_t i = 0; i < fd.size(); ++i)
+        fd[i] = static_cast<uint8_t>(i);
+    Recording r{
+        8,
+        {dataSector(0, 1600000001,
+                    {
+                        canRecord(1, 0x200, 3000000, {9}),                 // ch 1
+                        canRecord(0, 0x80000123, 3000000, {1, 2, 3}, 0x4), // ch 0, same time
+                        canRecord(7, 0x300, 3100000, {1}),                 // dropped
+                        canRecord(2, 0x400, 2900000, fd, 0x10000, 13),     // CAN FD, 32 bytes
+                        canRecord(3, 0x500, 3200000, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 12),
+                        canRecord(4, 0x600, 2500000, {1, 2}), // older time
+                    })}};
     TriggerFields f = baseTrigger();
-    f.ticks56 = f.ticks64 = 3000000;  // the start time was taken at 3 s
+    f.ticks56 = f.ticks64 = 3000000; // the start time was taken at 3 s
     layRecordings(volume, {r}, f);
     open(volume);
     uint32_t count = 0;
@@ -176,7 +179,7 @@ TEST_F(FileSetTest, EventsOfATriggerRecording) {
     EXPECT_EQ(+ev[3].can.dlc, 13u);
     EXPECT_EQ(+ev[3].can.flags, 2u + 0x10000u);
     EXPECT_EQ(std::memcmp(ev[3].can.data, fd.data(), 32), 0);
-    EXPECT_EQ(+ev[3].can.data[32], 0xEE);  // nothing beyond the data length
+    EXPECT_EQ(+ev[3].can.data[32], 0xEE); // nothing beyond the data length
     EXPECT_EQ(+ev[4].can.id, 0x123u);
     EXPECT_EQ(+ev[4].can.channel, 0u);
     EXPECT_EQ(+ev[4].can.flags, 4u + 0x10u);
@@ -184,7 +187,7 @@ TEST_F(FileSetTest, EventsOfATriggerRecording) {
     EXPECT_EQ(+ev[6].can.id, 0x500u);
     EXPECT_EQ(+ev[6].can.dlc, 12u);
     EXPECT_EQ(+ev[6].can.data[7], 8);
-    EXPECT_EQ(+ev[6].can.data[8], 0xEE);  // a classic frame carries 8 bytes at most
+    EXPECT_EQ(+ev[6].can.data[8], 0xEE); // a classic frame carries 8 bytes at most
     // Times never decrease.
     EXPECT_EQ(+ev[2].can.timeNs, 2500000000ull);
     EXPECT_EQ(+ev[3].can.timeNs, 2900000000ull);
@@ -274,8 +277,10 @@ TEST_F(FileSetTest, HousekeepingRecordingOfAWrappedTrack) {
     auto putData = [&](uint32_t n, uint64_t ticks) {
         volume.put(n, dataSector(seq++, 1500000100, {canRecord(1, n, ticks, {})}));
     };
-    for (uint32_t n = 8193; n < 8200; ++n) putData(n, 2000000 + n);
-    for (uint32_t n = 8; n < 50; ++n) putData(n, 3000000 + n);
+    for (uint32_t n = 8193; n < 8200; ++n)
+        putData(n, 2000000 + n);
+    for (uint32_t n = 8; n < 50; ++n)
+        putData(n, 3000000 + n);
     TriggerFields t = baseTrigger();
     t.latest = 52;
     volume.put(50, triggerBlock(t));
@@ -295,7 +300,7 @@ TEST_F(FileSetTest, HousekeepingRecordingOfAWrappedTrack) {
     ASSERT_EQ(tlxLogOpenFile(handle_, 0, nullptr), 0);
     uint64_t start = 0;
     EXPECT_EQ(tlxLogGetStartTime(handle_, &start), 0);
-    EXPECT_EQ(start, 1500000100u);  // the first data sector's time
+    EXPECT_EQ(start, 1500000100u); // the first data sector's time
     int32_t last;
     auto ev = readAll(handle_, &last, 200);
     EXPECT_EQ(last, -10);

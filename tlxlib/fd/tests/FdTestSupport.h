@@ -12,7 +12,7 @@
 namespace tlxtest {
 
 class FileSetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         zplat::setDebugOutputSink([this](const char* line) { trace_.push_back(line); });
         int32_t status = 1;
@@ -39,7 +39,8 @@ protected:
     }
     bool traced(const std::string& text) const {
         for (const auto& line : trace_) {
-            if (line == text) return true;
+            if (line == text)
+                return true;
         }
         return false;
     }
@@ -47,4 +48,4 @@ protected:
     std::vector<std::string> trace_;
 };
 
-}  // namespace tlxtest
+} // namespace tlxtest

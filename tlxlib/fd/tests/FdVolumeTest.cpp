@@ -185,12 +185,12 @@ TEST_F(FileSetTest, TrackLayoutIsChecked) {
         int32_t expected;
     } cases[] = {
         {{{0, 500}, {501, 1000}}, 0},
-        {{{0, 500}, {500, 1000}}, -28},   // the second starts at the first's end
-        {{{0, 10}, {11, 1000}}, -28},     // 10 sectors
-        {{{0, 11}, {12, 1000}}, 0},       // 11 sectors
-        {{{0, 500}, {501, 1001}}, -28},   // beyond the volume
-        {{{600, 500}}, -28},              // start above end
-        {{}, -28},                        // no track
+        {{{0, 500}, {500, 1000}}, -28}, // the second starts at the first's end
+        {{{0, 10}, {11, 1000}}, -28},   // 10 sectors
+        {{{0, 11}, {12, 1000}}, 0},     // 11 sectors
+        {{{0, 500}, {501, 1001}}, -28}, // beyond the volume
+        {{{600, 500}}, -28},            // start above end
+        {{}, -28},                      // no track
     };
     for (const auto& c : cases) {
         writeTrackTable(volume, c.tracks);
@@ -211,7 +211,7 @@ TEST_F(FileSetTest, TrackLayoutIsChecked) {
 TEST_F(FileSetTest, ValidateComparesAndRepairsControlBlocks) {
     struct Case {
         ControlFields one, two;
-        int winner;  // 0: none, 1 or 2: the copy written over the other
+        int winner; // 0: none, 1 or 2: the copy written over the other
     } cases[] = {
         {{7, 0, 0, 100}, {7, 0, 0, 200}, 2},
         {{7, 0, 0, 300}, {7, 0, 0, 200}, 1},
@@ -243,7 +243,7 @@ TEST_F(FileSetTest, ValidateRefusesAVolumeWithoutDataBlock) {
     volume.put(0, vdb);
     reopen();
     EXPECT_EQ(tlxValidateDisk(handle_, 0, 0), -34);
-    volume.put(0, vdb, false);  // CRC no longer matches
+    volume.put(0, vdb, false); // CRC no longer matches
     tlxCloseDisk(handle_);
     uint32_t version = 0;
     tlxOpenDiskFile(handle_, volume.path().c_str(), &version);
@@ -275,7 +275,8 @@ TEST(LioFileSet, SectorsAcrossFilesAndReadAhead) {
         f.close();
         // The second file under the older name: names may be mixed.
         ASSERT_TRUE(f.open(dir + "/LOGDAT01.ZTF", zplat::OpenMode::Write));
-        for (uint32_t i = 0; i < 20; ++i) f.write(sectorWith(0xB000 + i).data(), 512);
+        for (uint32_t i = 0; i < 20; ++i)
+            f.write(sectorWith(0xB000 + i).data(), 512);
         f.close();
     }
     tlx::LioFileSet lio;

@@ -17,7 +17,9 @@ namespace tlxtest {
 
 using Sector = std::vector<uint8_t>;
 
-inline Sector blankSector() { return Sector(512, 0); }
+inline Sector blankSector() {
+    return Sector(512, 0);
+}
 
 struct TriggerFields {
     uint32_t magic = tlx::kMagicTrig;
@@ -73,7 +75,8 @@ inline std::vector<uint8_t> canRecord(uint8_t channel, uint32_t id, uint64_t tic
     tlx::putLe32(r.data() + 4, flags);
     tlx::putLe32(r.data() + 8, id);
     tlx::putLe64(r.data() + 12, ticks);
-    if (!data.empty()) std::memcpy(r.data() + 20, data.data(), data.size());
+    if (!data.empty())
+        std::memcpy(r.data() + 20, data.data(), data.size());
     return r;
 }
 
@@ -111,7 +114,7 @@ inline Sector controlBlock(const ControlFields& f) {
 // A single-file set of `sectors` sectors in a fresh folder; sector 0 holds a
 // one-track volume data block of version 5.0.
 class VolumeBuilder {
-public:
+  public:
     explicit VolumeBuilder(uint32_t sectors, std::string fileName = "LOG00000.ZTF")
         : sectors_(sectors) {
         dir_ = zplat::makeTempDirectory("tlxvol");
@@ -141,7 +144,8 @@ public:
     // Writes a sector with its CRC stamped.
     void put(uint32_t n, Sector s, bool stampCrc = true) {
         s.resize(512);
-        if (stampCrc) tlx::lioStampSectorCrc(s.data());
+        if (stampCrc)
+            tlx::lioStampSectorCrc(s.data());
         zplat::File f;
         f.open(file_, zplat::OpenMode::Update);
         f.seek(static_cast<int64_t>(n) * 512);
@@ -165,10 +169,10 @@ public:
     const std::string& dir() const { return dir_; }
     uint32_t sectors() const { return sectors_; }
 
-private:
+  private:
     uint32_t sectors_;
     std::string dir_;
     std::string file_;
 };
 
-}  // namespace tlxtest
+} // namespace tlxtest
