@@ -39,17 +39,24 @@ std::string os_make_path(const std::string& drive, const std::string& folder,
 const char* os_separator();
 
 // "\\.\zcany<card>a.1", opened exclusively for reading and writing; up to 9
-// attempts in a row. kInvalidHandle when none succeeded.
+// attempts in a row. kInvalidHandle when none succeeded. With traceAttempts
+// (the older generation) each failed attempt and the end are traced.
 std::string os_device_path(int32_t card);
-OsHandle os_open_device(int32_t card);
+OsHandle os_open_device(int32_t card, bool traceAttempts = false);
 // One synchronous request with the same buffer as input and output.
 bool os_device_io_control(OsHandle device, uint32_t code, void* buffer, uint32_t size);
 
+// A named mutex, machine-wide, created with initial ownership. The handle is
+// returned also when the mutex already existed (in this or another process);
+// *alreadyExisted says so. Null when it could not be created.
+OsHandle os_create_named_mutex(const char* name, bool* alreadyExisted);
 // A named mutex owned by the caller; kInvalidHandle when it already existed
 // (then nothing is kept open), null when it could not be created.
 OsHandle os_create_mutex(const char* name);
 void os_close_handle(OsHandle handle);
 void os_sleep(uint32_t ms);
+// The message text of a Windows error number, without a line end.
+std::string os_error_text(uint32_t error);
 
 // Streams.
 bool os_file_size(const zplat::File* file, uint64_t* size);

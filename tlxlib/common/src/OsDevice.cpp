@@ -14,14 +14,17 @@ OsHandle openOnce(const std::string& /*path*/) {
 
 } // namespace
 
-OsHandle os_open_device(int32_t card) {
+OsHandle os_open_device(int32_t card, bool traceAttempts) {
     std::string path = os_device_path(card);
-    for (int attempt = 0; attempt < 9; ++attempt) {
-        OsHandle h = openOnce(path);
-        if (os_valid_handle(h))
-            return h;
+    OsHandle h = kInvalidHandle;
+    for (int attempt = 0; attempt < 9 && !os_valid_handle(h); ++attempt) {
+        h = openOnce(path);
+        if (!os_valid_handle(h) && traceAttempts)
+            dbg_printf("Open '%s' -> %x\n", path.c_str(), zplat::getLastError());
     }
-    return kInvalidHandle;
+    if (traceAttempts)
+        dbg_printf("Open '%s' -> %x\n", path.c_str(), zplat::getLastError());
+    return h;
 }
 
 bool os_device_io_control(OsHandle device, uint32_t /*code*/, void* /*buffer*/, uint32_t /*size*/) {

@@ -1,40 +1,50 @@
 // Named mutexes that claim a logger across processes.
-#include <mutex>
-#include <set>
-#include <string>
-
 #include "TlxOs.h"
 #include "zplat/lasterror.h"
+#include "zplat/sync.h"
 
 namespace tlx {
 
 namespace {
 
-// Stand-in until the platform's named mutexes are available: names are
-// claimed within this process only.
-std::mutex gNamesLock;
-std::set<std::string> gNames;
-
 struct MutexObject : OsObject {
-    explicit MutexObject(std::string n) : name(std::move(n)) {}
     ~MutexObject() override {
-        std::lock_guard<std::mutex> lock(gNamesLock);
-        gNames.erase(name);
+        // Ownership goes back before the handle closes; a handle that never
+        // owned the mutex (it existed already) just closes.
+        const uint32_t error = zplat::getLastError();
+        mutex.unlock();
+        mutex.close();
+        zplat::setLastError(error);
     }
-    std::string name;
+    zplat::NamedMutex mutex;
 };
 
 } // namespace
 
-OsHandle os_create_mutex(const char* name) {
+OsHandle os_create_named_mutex(const char* name, bool* alreadyExisted) {
     if (!name)
         return nullptr;
-    std::lock_guard<std::mutex> lock(gNamesLock);
-    if (!gNames.insert(name).second) {
+    auto object = new MutexObject;
+    bool existed = false;
+    if (!object->mutex.create(name, true, &existed)) {
+        delete object;
+        return nullptr;
+    }
+    if (alreadyExisted)
+        *alreadyExisted = existed;
+    zplat::setLastError(existed ? zplat::kErrorAlreadyExists : zplat::kErrorSuccess);
+    return object;
+}
+
+OsHandle os_create_mutex(const char* name) {
+    bool existed = false;
+    OsHandle handle = os_create_named_mutex(name, &existed);
+    if (handle && existed) {
+        os_close_handle(handle);
         zplat::setLastError(zplat::kErrorAlreadyExists);
         return kInvalidHandle;
     }
-    return new MutexObject(name);
+    return handle;
 }
 
 } // namespace tlx

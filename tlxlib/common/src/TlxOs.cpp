@@ -65,6 +65,36 @@ void os_sleep(uint32_t ms) {
     zplat::sleepMilliseconds(ms);
 }
 
+std::string os_error_text(uint32_t error) {
+    // The system's texts of the errors a device request ends with.
+    switch (error) {
+    case 0:
+        return "The operation completed successfully.";
+    case 1:
+        return "Incorrect function.";
+    case 2:
+        return "The system cannot find the file specified.";
+    case 5:
+        return "Access is denied.";
+    case 6:
+        return "The handle is invalid.";
+    case 8:
+        return "Not enough memory resources are available to process this command.";
+    case 31:
+        return "A device attached to the system is not functioning.";
+    case 32:
+        return "The process cannot access the file because it is being used by another process.";
+    case 87:
+        return "The parameter is incorrect.";
+    case 122:
+        return "The data area passed to a system call is too small.";
+    case 1167:
+        return "The device is not connected.";
+    default:
+        return zplat::cformat("Unknown error %u.", error);
+    }
+}
+
 bool os_file_size(const zplat::File* file, uint64_t* size) {
     if (!file || !size || !file->isOpen())
         return false;

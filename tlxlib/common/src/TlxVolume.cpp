@@ -7,6 +7,11 @@
 
 namespace tlx {
 
+TlxContextCore::~TlxContextCore() {
+    os_close_handle(device);
+    os_close_handle(mutex);
+}
+
 bool TlxVolume::isMultitrack(uint16_t versionWord) const {
     if (gen.plainVersionWord)
         return versionWord == 4;

@@ -2,8 +2,7 @@
 // through per-channel queues into events in time order.
 #include <cstring>
 
-#include "FdInternal.h"
-#include "TimeConv.h"
+#include "FdContext.h"
 
 namespace tlx::fd {
 
@@ -14,15 +13,21 @@ constexpr uint8_t kKindClock = 174;
 constexpr uint8_t kKindVersion = 175;
 constexpr uint8_t kKindCan = 226;
 constexpr uint32_t kRecordArea = 496; // records lie in bytes 0..495 of a data sector
+constexpr uint32_t kSlotSize = EventQueues::kSlotSize;
 
 TlxVolume& vol() {
     return library().volume;
 }
 
-uint32_t busParamBitrate(const uint8_t* entry) {
-    uint32_t clock = le32(entry + 12);
-    uint32_t prescaler = entry[5] ? entry[5] : 1;
-    return clock / prescaler / (1u + entry[6] + entry[7] + entry[8]);
+// A record of a data sector, at most one slot long, never read beyond the sector.
+void copyRecord(uint8_t* slot, const uint8_t* record, size_t available) {
+    size_t n = record[0];
+    if (n > kSlotSize)
+        n = kSlotSize;
+    if (n > available)
+        n = available;
+    std::memset(slot, 0, kSlotSize);
+    std::memcpy(slot, record, n);
 }
 
 // The tick stamp that orders a record in its queue.
@@ -36,88 +41,6 @@ uint64_t headTime(const uint8_t* r) {
     default:
         return 0;
     }
-}
-
-void traceDate(const char* format, uint64_t unixSeconds) {
-    uint32_t y, mo, d, h, mi, s;
-    unix_to_calendar(unixSeconds, &y, &mo, &d, &h, &mi, &s);
-    dbg_printf(format, static_cast<int>(y), mo, d, h, mi, s);
-}
-
-int32_t readNextDataSector(TlxContext& ctx) {
-    TlxVolume& v = vol();
-    TriggerEntry& entry = *ctx.openEntry;
-    uint32_t cur;
-    if (ctx.currentSector == 0) {
-        cur = triggerFirstDataSector(entry);
-        v.emptyMultiReadCache();
-        ctx.dataSector = v.sector;
-        if (cur == 0) {
-            dbg_printf("readNextDataSector: trigger %u has no first data sector.\n",
-                       entry.triggerSector);
-            return TlxStatusERR_GENERIC;
-        }
-    } else {
-        cur = triggerNextDataSector(entry, ctx.currentSector);
-    }
-    // Housekeeping blocks are skipped; a ring of nothing else ends after one turn.
-    uint32_t skipped = 0;
-    const uint32_t ringLength =
-        entry.trackEnd > entry.trackStart ? entry.trackEnd - entry.trackStart : 0;
-    for (;;) {
-        ctx.currentSector = cur;
-        int32_t s = v.tlxReadLioSector(ctx, cur);
-        if (s != 0)
-            return s;
-        const uint32_t magic = le32(v.sector);
-        if (magic == kMagicPret || magic == kMagicTrig) {
-            dbg_printf("[NEXT TRIGGER %u]", cur);
-            return TlxStatusERR_END_OF_DATA;
-        }
-        if (cur == entry.writePointerSector + 1) {
-            if (entry.housekeepingState == 1) {
-                entry.housekeepingState = 2;
-            } else {
-                dbg_printf("[LAST]");
-                return TlxStatusERR_END_OF_DATA;
-            }
-        }
-        if (magic == kMagicHous) {
-            if (cur == getEndSector(v.triggers, static_cast<uint32_t>(ctx.openIndex)) ||
-                ++skipped > ringLength) {
-                dbg_printf("[HOUSE][EOF]");
-                return TlxStatusERR_END_OF_DATA;
-            }
-            dbg_printf("[HOUSE][%u]", cur);
-            cur = triggerNextDataSector(entry, cur);
-            continue;
-        }
-        const uint32_t seq = le32(v.sector + 504);
-        if (ctx.expectedSequence == 0) {
-            ctx.expectedSequence = seq;
-        } else if (!(entry.housekeepingState == 0 && inPretriggerArea(entry, cur))) {
-            ++ctx.expectedSequence;
-        }
-        if (seq == ctx.expectedSequence)
-            return 0;
-        if (cur == entry.writePointerSector + 1) {
-            dbg_printf("[EOF: %u<->%u]", seq, ctx.expectedSequence);
-            return TlxStatusERR_END_OF_DATA;
-        }
-        dbg_printf("TlxStatusERR_FILE_ERROR [%u<->%u][%u]", seq, ctx.expectedSequence, cur);
-        return TlxStatusERR_FILE_ERROR;
-    }
-}
-
-// A record of a data sector, at most one slot long, never read beyond the sector.
-void copyRecord(uint8_t* slot, const uint8_t* record, size_t available) {
-    size_t n = record[0];
-    if (n > kSlotSize)
-        n = kSlotSize;
-    if (n > available)
-        n = available;
-    std::memset(slot, 0, kSlotSize);
-    std::memcpy(slot, record, n);
 }
 
 int32_t prepareFirstRecord(TlxContext& ctx, const uint8_t** record) {
@@ -138,7 +61,7 @@ int32_t prepareFirstRecord(TlxContext& ctx, const uint8_t** record) {
         startNs -= ctx.ticksToNs(le64(v.sector + 56) - le64(v.sector + 64));
     }
     traceDate("Date: %d-%02d-%02d %02d:%02d.%02d", startNs / 1000000000ull);
-    s = readNextDataSector(ctx);
+    s = v.readNextDataSector(ctx);
     if (s != 0) {
         dbg_printf("Could not load data sector.");
         return s;
@@ -208,7 +131,7 @@ int32_t nextLogRecord(TlxContext& ctx, const uint8_t** record, size_t* available
     for (;;) {
         if (ctx.readOffset > 495 || !ctx.dataSector) {
             ctx.readOffset = 0;
-            int32_t s = readNextDataSector(ctx);
+            int32_t s = vol().readNextDataSector(ctx);
             if (s != 0) {
                 ctx.currentSector = 0;
                 ctx.expectedSequence = 0;
@@ -330,55 +253,17 @@ bool translate(TlxContext& ctx, const uint8_t* r, TlxLogEvent* event) {
     }
 }
 
-void resetReader(TlxContext& ctx) {
-    ctx.readOffset = 0;
-    ctx.currentSector = 0;
-    ctx.expectedSequence = 0;
-    ctx.dataSector = nullptr;
-    ctx.housekeepingPending = 0;
-    ctx.readerStopped = false;
-}
-
 int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
     FdLibrary& lib = library();
     TlxVolume& v = lib.volume;
-    ctx.timeStamp = 0;
     if (!lib.events.allocate())
         return TlxStatusERR_NO_MEMORY;
     lib.events.reset();
-    resetReader(ctx);
-    dbg_printf("OF %u\n", static_cast<uint32_t>(index));
-    TriggerEntry* entry = index >= 0 ? v.triggers.get(static_cast<uint32_t>(index)) : nullptr;
-    if (!entry) {
-        dbg_printf("Could not open trigger %u.\n", static_cast<uint32_t>(index));
-        return TlxStatusERR_GENERIC;
-    }
-    const uint32_t n = static_cast<uint32_t>(index);
-    ctx.openEntry = entry;
-    ctx.openIndex = -1;
-    if (sizeEstimate)
-        *sizeEstimate = static_cast<uint64_t>(getNoSectors(v.triggers, n)) * 20;
-    int32_t s = v.tlxReadLioSector(ctx, entry->triggerSector);
+    ctx.housekeepingPending = 0;
+    uint8_t b[kSectorSize];
+    int32_t s = v.openRecording(ctx, index, sizeEstimate, b);
     if (s != 0)
         return s;
-    const uint8_t* b = v.sector;
-    const uint32_t magic = le32(b);
-    if (magic != kMagicTrig && magic != kMagicHous) {
-        dbg_printf("Trigger %u does not point to a trigger block (%u).\n", n, entry->triggerSector);
-        return TlxStatusERR_GENERIC;
-    }
-    ctx.firmwareMajor = b[38];
-    ctx.firmwareMinor = b[39];
-    for (int i = 0; i < 5; ++i) {
-        const uint8_t* bp = b + 112 + 24 * i;
-        ctx.channels[i] = bp[3];
-        ctx.bitrates[i] = busParamBitrate(bp);
-    }
-    ctx.triggerWord43 = b[43];
-    ctx.clockMHz = b[41];
-    entry->serial = le32(b + 24);
-    entry->ean1 = le32(b + 28);
-    entry->ean2 = le32(b + 32);
     ctx.versionPending = 1;
     uint8_t* vr = lib.versionRecord;
     std::memset(vr, 0, sizeof lib.versionRecord);
@@ -390,37 +275,6 @@ int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
     vr[5] = b[39];
     std::memcpy(vr + 6, b + 36, 2);
     std::memcpy(vr + 8, b + 24, 12);
-    const uint32_t blockStart = le32(b + 44);
-
-    // The housekeeping data sector is read with the recording's index in place.
-    ctx.openIndex = index;
-    if (entry->housekeepingState != 0) {
-        dbg_printf("Housekeeping trigger.");
-        s = readNextDataSector(ctx);
-        entry->housekeepingState = 1;
-        if (s != 0) {
-            dbg_printf("Could not load data sector for initial time use.\n");
-            ctx.startTime = 0;
-        } else {
-            ctx.startTime = le32(v.sector + 496);
-        }
-    } else {
-        ctx.startTime = blockStart;
-    }
-    ctx.endTime = ctx.startTime;
-    if (v.tlxReadLioSector(ctx, getEndSector(v.triggers, n)) != 0) {
-        dbg_printf("Could not read endTime, set it to startTime.\n");
-    } else {
-        const uint32_t m = le32(v.sector);
-        ctx.endTime = (m == kMagicTrig || m == kMagicHous || m == kMagicPret)
-                          ? le32(v.sector + 44)
-                          : le32(v.sector + 496);
-    }
-    resetReader(ctx);
-    dbg_printf("StartTime = unix time -> %ld\n", static_cast<long>(ctx.startTime));
-    traceDate("%d-%02d-%02d %02d:%02d:%02d\n", ctx.startTime);
-    dbg_printf("EndTime   = unix time -> %ld\n", static_cast<long>(ctx.endTime));
-    traceDate("%d-%02d-%02d %02d:%02d:%02d\n", ctx.endTime);
     return 0;
 }
 
@@ -429,14 +283,7 @@ int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
     EventQueues& ev = lib.events;
     if (!ev.allocate())
         return TlxStatusERR_NO_MEMORY;
-    auto anyFull = [&] {
-        for (auto& q : ev.queues) {
-            if (q.full())
-                return true;
-        }
-        return false;
-    };
-    while (!anyFull() && !ev.endOfLog) {
+    while (!ev.anyFull() && !ev.endOfLog) {
         const uint8_t* r = nullptr;
         size_t available = 0;
         int32_t s = nextLogRecord(ctx, &r, &available);
@@ -449,9 +296,7 @@ int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
         int32_t q = queueOf(r);
         if (q < 0)
             continue;
-        EventQueues::Queue& queue = ev.queues[q];
-        copyRecord(ev.slot(static_cast<uint32_t>(q), queue.head), r, available);
-        queue.head = (queue.head + 1) % kQueueSlots;
+        ev.push(static_cast<uint32_t>(q), r, available);
     }
     for (;;) {
         int32_t best = -1;
@@ -460,18 +305,14 @@ int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
         for (int32_t q = 0; q < 5; ++q) {
             if (ev.queues[q].empty())
                 continue;
-            if (best < 0 || headTime(ev.slot(q, ev.queues[q].tail)) <
-                                headTime(ev.slot(best, ev.queues[best].tail))) {
+            if (best < 0 || headTime(ev.head(q)) < headTime(ev.head(best)))
                 best = q;
-            }
         }
         if (best < 0) {
             dbg_printf("TlxStatusERR_NOLOGMSG");
             return TlxStatusERR_NOLOGMSG;
         }
-        EventQueues::Queue& queue = ev.queues[best];
-        const uint8_t* r = ev.slot(static_cast<uint32_t>(best), queue.tail);
-        queue.tail = (queue.tail + 1) % kQueueSlots;
+        const uint8_t* r = ev.pop(static_cast<uint32_t>(best));
         if (ctx.clockMHz != 0 && (r[1] == kKindTrigger || r[1] == kKindClock || r[1] == kKindCan)) {
             ctx.offerTime(ctx.ticksToNs(headTime(r)));
         }
@@ -481,20 +322,6 @@ int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
 }
 
 } // namespace
-
-bool EventQueues::allocate() {
-    if (!slots) {
-        slots.reset(new (std::nothrow)
-                        uint8_t[static_cast<size_t>(kQueueCount) * kQueueSlots * kSlotSize]);
-    }
-    return slots != nullptr;
-}
-
-void EventQueues::reset() {
-    for (auto& q : queues)
-        q.head = q.tail = 0;
-    endOfLog = false;
-}
 
 } // namespace tlx::fd
 
@@ -516,70 +343,9 @@ int32_t ZK_STDCALL tlxLogCloseFile(TlxHandle handle) {
         if (!handle)
             return TlxStatusERR_PARAM;
         TlxContext& ctx = *context(handle);
-        ctx.timeStamp = 0;
-        ctx.openIndex = -1;
-        ctx.startTime = 0;
-        if (ctx.openEntry) {
-            ctx.openEntry->serial = 0;
-            if (ctx.openEntry->housekeepingState != 0)
-                ctx.openEntry->housekeepingState = 1;
-        }
         library().events.reset();
-        resetReader(ctx);
-        dbg_printf("CF");
-        return 0;
-    });
-}
-
-int32_t ZK_STDCALL tlxLogGetStartTime(TlxHandle handle, uint64_t* unixTime) {
-    return guarded([&] {
-        if (!handle || !unixTime)
-            return TlxStatusERR_PARAM;
-        TlxContext& ctx = *context(handle);
-        if (ctx.startTime == 0)
-            return TlxStatusERR_GENERIC;
-        *unixTime = ctx.startTime;
-        return 0;
-    });
-}
-
-int32_t ZK_STDCALL tlxLogGetEndTime(TlxHandle handle, uint64_t* unixTime) {
-    return guarded([&] {
-        if (!handle || !unixTime)
-            return TlxStatusERR_PARAM;
-        TlxContext& ctx = *context(handle);
-        if (ctx.endTime == 0)
-            return TlxStatusERR_GENERIC;
-        *unixTime = ctx.endTime;
-        return 0;
-    });
-}
-
-int32_t ZK_STDCALL tlxLogGetSerial(TlxHandle handle, uint32_t* serial) {
-    return guarded([&] {
-        if (!handle || !serial)
-            return TlxStatusERR_PARAM;
-        TlxContext& ctx = *context(handle);
-        if (!ctx.openEntry)
-            return TlxStatusERR_NOT_OPEN;
-        if (ctx.openEntry->serial == 0)
-            return TlxStatusERR_GENERIC;
-        *serial = ctx.openEntry->serial;
-        return 0;
-    });
-}
-
-int32_t ZK_STDCALL tlxLogGetEan(TlxHandle handle, uint32_t* first, uint32_t* second) {
-    return guarded([&] {
-        if (!handle || !first || !second)
-            return TlxStatusERR_PARAM;
-        TlxContext& ctx = *context(handle);
-        if (!ctx.openEntry)
-            return TlxStatusERR_NOT_OPEN;
-        if (ctx.openEntry->serial == 0)
-            return TlxStatusERR_GENERIC;
-        *first = ctx.openEntry->ean1;
-        *second = ctx.openEntry->ean2;
+        ctx.housekeepingPending = 0;
+        library().volume.closeRecording(ctx);
         return 0;
     });
 }

@@ -1,16 +1,25 @@
-// Library start-up, the logger context and the one-open-logger claim.
-#include "FdInternal.h"
+// Library state, the logger context and the one-open-logger claim.
+#include <memory>
+
+#include "FdContext.h"
+
+namespace tlx {
+
+TlxVolume& libraryVolume() {
+    return fd::library().volume;
+}
+
+TlxContextCore* contextOf(TlxHandle handle) {
+    return fd::context(handle);
+}
+
+} // namespace tlx
 
 namespace tlx::fd {
 
 FdLibrary& library() {
     static FdLibrary lib;
     return lib;
-}
-
-TlxContext::~TlxContext() {
-    os_close_handle(device);
-    os_close_handle(mutex);
 }
 
 namespace {
@@ -54,13 +63,6 @@ using namespace tlx::fd;
 
 extern "C" {
 
-int32_t ZK_STDCALL tlxInitializeLibrary(void) {
-    return guarded([] {
-        dbg_printf("tlxInitializeLibrary()\n");
-        return 0;
-    });
-}
-
 TlxHandle ZK_STDCALL tlxOpen(int32_t* status, int32_t deviceIndex, uint32_t flags,
                              int32_t deviceType) {
     try {
@@ -77,27 +79,14 @@ int32_t ZK_STDCALL tlxClose(TlxHandle handle) {
         TlxContext* ctx = context(handle);
         if (!ctx)
             return TlxStatusERR_PARAM;
-        if (ctx->deviceType == kLoggerType)
-            configModeSetInterval(*ctx, 0);
         TlxVolume& volume = library().volume;
+        if (ctx->deviceType == kLoggerType)
+            volume.configModeRequest(*ctx, 0);
         if (!volume.triggers.empty())
             volume.freeTriggerList(*ctx);
         delete ctx;
         return 0;
     });
-}
-
-int32_t ZK_STDCALL tlxSetCallbackEx(TlxHandle handle, void* callback) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        library().callbackEx = callback;
-        return 0;
-    });
-}
-
-int32_t ZK_STDCALL tlxSetCallback(TlxHandle handle, void* /*callback*/) {
-    return guarded([&] { return handle ? 0 : TlxStatusERR_PARAM; });
 }
 
 } // extern "C"

@@ -112,10 +112,12 @@ inline Sector controlBlock(const ControlFields& f) {
 }
 
 // A single-file set of `sectors` sectors in a fresh folder; sector 0 holds a
-// one-track volume data block of version 5.0.
+// one-track volume data block, of version 5.0 unless another word is given
+// (the older generation's one-track volumes have the word 3).
 class VolumeBuilder {
   public:
-    explicit VolumeBuilder(uint32_t sectors, std::string fileName = "LOG00000.ZTF")
+    explicit VolumeBuilder(uint32_t sectors, std::string fileName = "LOG00000.ZTF",
+                           uint16_t versionWord = 0x0500)
         : sectors_(sectors) {
         dir_ = zplat::makeTempDirectory("tlxvol");
         file_ = zplat::joinPath(dir_, fileName);
@@ -128,7 +130,7 @@ class VolumeBuilder {
         }
         f.close();
         Sector vdb = blankSector();
-        tlx::putLe16(vdb.data(), 0x0500);
+        tlx::putLe16(vdb.data(), versionWord);
         tlx::putLe32(vdb.data() + 8, 0xEA1DADDE);
         tlx::putLe32(vdb.data() + 12, sectors);
         tlx::putLe16(vdb.data() + 16, 1);

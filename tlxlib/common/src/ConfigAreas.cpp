@@ -5,19 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "FdInternal.h"
+#include "TlxStatus.h"
+#include "TlxVolume.h"
 
-namespace tlx::fd {
+namespace tlx {
 
 namespace {
 
 constexpr uint32_t BLOCK_ID_END = 0x72648AC5;
 constexpr size_t kMaxBlob = 0xA00000;
 constexpr uint32_t kMaxConfigSectors = 20480;
-
-TlxVolume& vol() {
-    return library().volume;
-}
 
 struct BlobParse {
     int32_t result; // 0, or -41 malformed / incomplete
@@ -57,11 +54,19 @@ BlobParse parseBlob(const uint8_t* data, size_t size) {
     return {TlxStatusERR_MALFORMED, length, false};
 }
 
-int32_t areaInfo(TlxContext& ctx, uint32_t out[4]) {
+bool fileSetFolder(const TlxContextCore& ctx, std::string& folder) {
+    SplitPath parts;
+    if (!os_split_path(ctx.path.c_str(), parts))
+        return false;
+    folder = parts.drive + parts.folder;
+    return true;
+}
+
+} // namespace
+
+int32_t TlxVolume::areaInfo(TlxContextCore& ctx, uint32_t out[4]) {
     TlxCommand c;
-    std::memset(&c, 0, sizeof c);
-    c.subCommand = TLX_SUBCMD_AREA_INFO;
-    int32_t s = vol().sendCommand(ctx, false, c);
+    int32_t s = command(ctx, false, TLX_SUBCMD_AREA_INFO, 0, c);
     if (s != 0)
         return s;
     for (int i = 0; i < 4; ++i)
@@ -69,7 +74,8 @@ int32_t areaInfo(TlxContext& ctx, uint32_t out[4]) {
     return 0;
 }
 
-int32_t readConfigDevice(TlxContext& ctx, void* buffer, size_t size, size_t* length) {
+int32_t TlxVolume::readConfigDevice(TlxContextCore& ctx, void* buffer, size_t size,
+                                    size_t* length) {
     dbg_printf("tlxReadConfigDevice\n");
     uint32_t area[4];
     int32_t s = areaInfo(ctx, area);
@@ -91,7 +97,7 @@ int32_t readConfigDevice(TlxContext& ctx, void* buffer, size_t size, size_t* len
     BlobParse parse{TlxStatusERR_MALFORMED, 0, false};
     size_t filled = 0;
     for (uint32_t sec = first; sec < end && filled + kSectorSize <= work.size(); ++sec) {
-        s = vol().readSectorExport(ctx, true, sec, work.data() + filled, kSectorSize);
+        s = readSectorExport(ctx, true, sec, work.data() + filled, kSectorSize);
         if (s != 0) {
             dbg_printf("tlxReadConfigDevice: reading sector %u failed, stat=%d\n", sec, s);
             parse.result = s;
@@ -117,7 +123,7 @@ int32_t readConfigDevice(TlxContext& ctx, void* buffer, size_t size, size_t* len
     return parse.result;
 }
 
-int32_t writeConfigDevice(TlxContext& ctx, const uint8_t* buffer, size_t length) {
+int32_t TlxVolume::writeConfigDevice(TlxContextCore& ctx, const uint8_t* buffer, size_t length) {
     uint32_t area[4];
     int32_t s = areaInfo(ctx, area);
     if (s != 0)
@@ -137,7 +143,7 @@ int32_t writeConfigDevice(TlxContext& ctx, const uint8_t* buffer, size_t length)
         std::memset(piece, 0, sizeof piece);
         size_t n = std::min<size_t>(length - written, kSectorSize);
         std::memcpy(piece, buffer + written, n);
-        s = vol().writeSectorExport(ctx, true, sec, piece, kSectorSize);
+        s = writeSectorExport(ctx, true, sec, piece, kSectorSize);
         if (s != 0) {
             dbg_printf("tlxDiskWritePhysicalSector failed stat=%d\n", s);
             return s;
@@ -165,15 +171,7 @@ int32_t writeConfigDevice(TlxContext& ctx, const uint8_t* buffer, size_t length)
     return 0;
 }
 
-bool fileSetFolder(const TlxContext& ctx, std::string& folder) {
-    SplitPath parts;
-    if (!os_split_path(ctx.path.c_str(), parts))
-        return false;
-    folder = parts.drive + parts.folder;
-    return true;
-}
-
-int32_t writeConfigDisk(TlxContext& ctx, const uint8_t* buffer, size_t length) {
+int32_t TlxVolume::writeConfigDisk(TlxContextCore& ctx, const uint8_t* buffer, size_t length) {
     dbg_printf("tlxWriteConfigDisk\n");
     if (length > kMaxBlob)
         return TlxStatusERR_PARAM;
@@ -222,7 +220,7 @@ int32_t writeConfigDisk(TlxContext& ctx, const uint8_t* buffer, size_t length) {
     return 0;
 }
 
-int32_t readConfigDisk(TlxContext& ctx, void* buffer, size_t size, size_t* length) {
+int32_t TlxVolume::readConfigDisk(TlxContextCore& ctx, void* buffer, size_t size, size_t* length) {
     dbg_printf("tlxReadConfigDisk\n");
     if (length)
         *length = 0;
@@ -254,11 +252,31 @@ int32_t readConfigDisk(TlxContext& ctx, void* buffer, size_t size, size_t* lengt
     return parse.result;
 }
 
+int32_t TlxVolume::readConfig(TlxContextCore& ctx, void* buffer, size_t size, size_t* length) {
+    if (!buffer)
+        return TlxStatusERR_PARAM;
+    dbg_printf("tlxReadConfig(%i)\n", static_cast<int>(size));
+    if (isLogger(ctx))
+        return readConfigDevice(ctx, buffer, size, length);
+    if (isFileSet(ctx))
+        return readConfigDisk(ctx, buffer, size, length);
+    return TlxStatusERR_PARAM;
+}
+
+int32_t TlxVolume::writeConfig(TlxContextCore& ctx, const void* buffer, size_t length) {
+    if (!buffer)
+        return TlxStatusERR_PARAM;
+    const uint8_t* data = static_cast<const uint8_t*>(buffer);
+    if (isLogger(ctx))
+        return writeConfigDevice(ctx, data, length);
+    if (isFileSet(ctx))
+        return writeConfigDisk(ctx, data, length);
+    return TlxStatusERR_PARAM;
+}
+
 // Database area.
-int32_t openDBaseFile(TlxContext& ctx, uint32_t* first, uint32_t* end) {
-    DbaseFileState& db = library().dbase;
-    if (vol().isLogger(ctx)) {
-        uint32_t area[4];
+int32_t TlxVolume::openDBaseFile(TlxContextCore& ctx, uint32_t* first, uint32_t* end) {
+    if (isLogger(ctx)) {
         TlxCommand c;
         std::memset(&c, 0, sizeof c);
         c.subCommand = TLX_SUBCMD_AREA_INFO;
@@ -269,17 +287,15 @@ int32_t openDBaseFile(TlxContext& ctx, uint32_t* first, uint32_t* end) {
         int32_t s = checkCommandReply(c);
         if (s != 0)
             return s;
-        for (int i = 0; i < 4; ++i)
-            area[i] = le32(c.payload + 4 + 4 * i);
-        *first = area[2];
-        *end = area[3];
+        *first = le32(c.payload + 12);
+        *end = le32(c.payload + 16);
         if (*first == 0 || *end == 0) {
             dbg_printf("tlxOpenDBaseFile: No database area found.\n");
             return TlxStatusERR_NOT_FOUND;
         }
         return 0;
     }
-    if (vol().isFileSet(ctx)) {
+    if (isFileSet(ctx)) {
         if (ctx.path.empty()) {
             dbg_printf("tlxOpenDBaseFile: Not connected to a SD reader.");
             return TlxStatusERR_DEVICE_COMM;
@@ -287,8 +303,8 @@ int32_t openDBaseFile(TlxContext& ctx, uint32_t* first, uint32_t* end) {
         std::string folder;
         if (!fileSetFolder(ctx, folder))
             return TlxStatusERR_PARAM;
-        db.stream.reset();
-        db.path.clear();
+        dbase.stream.reset();
+        dbase.path.clear();
         std::string name = folder + "DATABASE.BIN";
         auto stream = std::make_unique<zplat::File>();
         if (!stream->open(name, zplat::OpenMode::Update)) {
@@ -296,13 +312,14 @@ int32_t openDBaseFile(TlxContext& ctx, uint32_t* first, uint32_t* end) {
             return TlxStatusERR_FILE_ERROR;
         }
         uint64_t size = 0;
-        if (!os_file_size(stream.get(), &size)) {
+        // The older generation takes an empty file for one it cannot measure.
+        if (!os_file_size(stream.get(), &size) || (gen.olderRules && size == 0)) {
             dbg_printf("Could not get the size of the file.\n");
             return TlxStatusERR_FILE_ERROR;
         }
-        db.stream = std::move(stream);
-        db.path = name;
-        db.position = 0;
+        dbase.stream = std::move(stream);
+        dbase.path = name;
+        dbase.position = 0;
         *first = 0;
         *end = static_cast<uint32_t>(size / kSectorSize) + 1;
         return 0;
@@ -311,42 +328,45 @@ int32_t openDBaseFile(TlxContext& ctx, uint32_t* first, uint32_t* end) {
     return 0;
 }
 
-int32_t closeDBaseFile(TlxContext& ctx) {
-    DbaseFileState& db = library().dbase;
-    if (vol().isLogger(ctx))
+int32_t TlxVolume::closeDBaseFile(TlxContextCore& ctx) {
+    if (isLogger(ctx))
         return 0;
-    if (vol().isFileSet(ctx)) {
-        if (!db.path.empty())
-            dbg_printf("Closing file %s\n", db.path.c_str());
-        db.stream.reset();
-        db.path.clear();
-        db.position = 0;
+    if (isFileSet(ctx)) {
+        if (!dbase.path.empty())
+            dbg_printf("Closing file %s\n", dbase.path.c_str());
+        dbase.stream.reset();
+        dbase.path.clear();
+        dbase.position = 0;
         return 0;
     }
     dbg_printf("tlxCloseDBaseFile: Unknown connection %d\n", ctx.deviceType);
     return 0;
 }
 
-int32_t dbaseSector(TlxContext& ctx, bool write, uint32_t sec, uint8_t* buffer, size_t size) {
-    DbaseFileState& db = library().dbase;
-    if (vol().isLogger(ctx)) {
-        return write ? vol().writeSectorExport(ctx, true, sec, buffer, size)
-                     : vol().readSectorExport(ctx, true, sec, buffer, size);
+int32_t TlxVolume::dbaseSector(TlxContextCore& ctx, bool write, uint32_t sec, uint8_t* buffer,
+                               size_t size) {
+    if (isLogger(ctx)) {
+        return write ? writeSectorExport(ctx, true, sec, buffer, size)
+                     : readSectorExport(ctx, true, sec, buffer, size);
     }
-    if (vol().isFileSet(ctx)) {
-        if (!db.stream)
+    if (isFileSet(ctx)) {
+        if (!dbase.stream)
             return TlxStatusERR_FILE_ERROR;
-        if (sec != db.position && !db.stream->seek(static_cast<int64_t>(sec) * kSectorSize)) {
+        if (sec != dbase.position && !dbase.stream->seek(static_cast<int64_t>(sec) * kSectorSize)) {
             dbg_printf(write ? "tlxDiskWriteDBaseSector: Couldn't move file pointer to sector %u.\n"
                              : "tlxDiskReadDBaseSector: Couldn't move file pointer to sector %u.\n",
                        sec);
             return TlxStatusERR_FILE_ERROR;
         }
         // The stream now stands where the transfer starts.
-        db.position = sec;
-        size_t done = write ? db.stream->write(buffer, size) : db.stream->read(buffer, size);
+        dbase.position = sec;
+        size_t done = write ? dbase.stream->write(buffer, size) : dbase.stream->read(buffer, size);
         if (done != size) {
-            db.position = UINT32_MAX;
+            dbase.position = UINT32_MAX;
+            // The older generation reads the file's last, partial sector as
+            // far as it goes.
+            if (!write && gen.olderRules)
+                return 0;
             if (write) {
                 dbg_printf("tlxDiskWriteDBaseSector: Write failed %lu.\n",
                            static_cast<unsigned long>(done));
@@ -357,14 +377,14 @@ int32_t dbaseSector(TlxContext& ctx, bool write, uint32_t sec, uint8_t* buffer, 
             return TlxStatusERR_FILE_ERROR;
         }
         if (size == kSectorSize)
-            ++db.position;
+            ++dbase.position;
         return 0;
     }
     dbg_printf("tlxDiskDBaseSector: Unknown connection %d\n", ctx.deviceType);
     return TlxStatusERR_GENERIC;
 }
 
-int32_t getDbaseFile(TlxContext& ctx, int32_t flag, const char* folder, char* name) {
+int32_t TlxVolume::getDbaseFile(TlxContextCore& ctx, int32_t flag, const char* folder, char* name) {
     if (!folder || !name)
         return TlxStatusERR_PARAM;
     if (flag != 0)
@@ -373,7 +393,7 @@ int32_t getDbaseFile(TlxContext& ctx, int32_t flag, const char* folder, char* na
     int32_t s = openDBaseFile(ctx, &first, &end);
     if (s != 0)
         return s;
-    uint8_t sector[kSectorSize];
+    uint8_t sector[kSectorSize] = {};
     s = dbaseSector(ctx, false, first, sector, kSectorSize);
     if (s != 0) {
         dbg_printf("tlxDiskReadDBaseSector failed with %d", s);
@@ -398,7 +418,9 @@ int32_t getDbaseFile(TlxContext& ctx, int32_t flag, const char* folder, char* na
     }
     std::string target = std::string(folder) + "\\" + base;
     dbg_printf("Saving as %s\n", target.c_str());
-    std::memcpy(name, stored, 13);
+    // The newer generation hands out the name with its terminator, the older
+    // one its 12 stored bytes.
+    std::memcpy(name, stored, gen.olderRules ? 12 : 13);
     zplat::File out;
     if (!out.open(target, zplat::OpenMode::Write)) {
         dbg_printf("Could not create the file '%s'\n", target.c_str());
@@ -425,7 +447,7 @@ int32_t getDbaseFile(TlxContext& ctx, int32_t flag, const char* folder, char* na
     return closeDBaseFile(ctx);
 }
 
-int32_t putDbaseFile(TlxContext& ctx, int32_t flag, const char* path) {
+int32_t TlxVolume::putDbaseFile(TlxContextCore& ctx, int32_t flag, const char* path) {
     if (flag != 0)
         return TlxStatusERR_DATABASE;
     if (!path)
@@ -437,9 +459,15 @@ int32_t putDbaseFile(TlxContext& ctx, int32_t flag, const char* path) {
     }
     uint64_t size = 0;
     if (!os_file_size(&in, &size)) {
-        dbg_printf("Could not get the file size from the file '%s'\n", path);
+        if (gen.olderRules) {
+            dbg_printf("Could not stat file '%s'\n", path);
+        } else {
+            dbg_printf("Could not get the file size from the file '%s'\n", path);
+        }
         return TlxStatusERR_FILE_ERROR;
     }
+    if (gen.olderRules)
+        dbg_printf("%s contains %lu bytes.\n", path, static_cast<unsigned long>(size));
     uint32_t first = 0, end = 0;
     int32_t s = openDBaseFile(ctx, &first, &end);
     if (s != 0) {
@@ -491,7 +519,7 @@ int32_t putDbaseFile(TlxContext& ctx, int32_t flag, const char* path) {
     return closeDBaseFile(ctx);
 }
 
-int32_t eraseDbaseFile(TlxContext& ctx, int32_t flag) {
+int32_t TlxVolume::eraseDbaseFile(TlxContextCore& ctx, int32_t flag) {
     if (flag != 0)
         return TlxStatusERR_DATABASE;
     uint32_t first = 0, end = 0;
@@ -510,71 +538,4 @@ int32_t eraseDbaseFile(TlxContext& ctx, int32_t flag) {
     return 0;
 }
 
-} // namespace
-
-int32_t readConfig(TlxContext& ctx, void* buffer, size_t size, size_t* length) {
-    if (!buffer)
-        return TlxStatusERR_PARAM;
-    dbg_printf("tlxReadConfig(%i)\n", static_cast<int>(size));
-    if (vol().isLogger(ctx))
-        return readConfigDevice(ctx, buffer, size, length);
-    if (vol().isFileSet(ctx))
-        return readConfigDisk(ctx, buffer, size, length);
-    return TlxStatusERR_PARAM;
-}
-
-} // namespace tlx::fd
-
-using namespace tlx;
-using namespace tlx::fd;
-
-extern "C" {
-
-int32_t ZK_STDCALL tlxReadConfig(TlxHandle handle, void* buffer, size_t size, size_t* length) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return readConfig(*context(handle), buffer, size, length);
-    });
-}
-
-int32_t ZK_STDCALL tlxWriteConfig(TlxHandle handle, const void* buffer, size_t length) {
-    return guarded([&] {
-        dbg_printf("tlxWriteConfig\n");
-        if (!handle || !buffer)
-            return TlxStatusERR_PARAM;
-        TlxContext& ctx = *context(handle);
-        const uint8_t* data = static_cast<const uint8_t*>(buffer);
-        if (vol().isLogger(ctx))
-            return writeConfigDevice(ctx, data, length);
-        if (vol().isFileSet(ctx))
-            return writeConfigDisk(ctx, data, length);
-        return TlxStatusERR_PARAM;
-    });
-}
-
-int32_t ZK_STDCALL tlxGetDbaseFile(TlxHandle handle, int32_t flag, const char* folder, char* name) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return getDbaseFile(*context(handle), flag, folder, name);
-    });
-}
-
-int32_t ZK_STDCALL tlxPutDbaseFile(TlxHandle handle, int32_t flag, const char* path) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return putDbaseFile(*context(handle), flag, path);
-    });
-}
-
-int32_t ZK_STDCALL tlxEraseDbaseFile(TlxHandle handle, int32_t flag) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return eraseDbaseFile(*context(handle), flag);
-    });
-}
-
-} // extern "C"
+} // namespace tlx

@@ -1,0 +1,30 @@
+// What a generation library gives the exports that both generations share
+// (common/exports/SharedExports.cpp, built into each generation library): its
+// process-wide volume state and the context behind a handle.
+#pragma once
+#include <cstdint>
+#include <new>
+
+#include "TlxApi.h"
+#include "TlxStatus.h"
+#include "TlxVolume.h"
+
+namespace tlx {
+
+// Defined once by each generation library.
+TlxVolume& libraryVolume();
+// The context of a handle returned by this library's tlxOpen; null for null.
+TlxContextCore* contextOf(TlxHandle handle);
+
+// Runs an export's body; no exception leaves the library.
+template <typename F> int32_t guarded(F&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return TlxStatusERR_NO_MEMORY;
+    } catch (...) {
+        return TlxStatusERR_GENERIC;
+    }
+}
+
+} // namespace tlx
