@@ -1,58 +1,11 @@
 #include <cstring>
 
 #include "FdTestSupport.h"
+#include "RecordingBuilder.h"
 
 using namespace tlxtest;
 
 namespace {
-
-// Single-track recordings: trigger blocks at the given sectors, each followed by
-// its data sectors, chained to the one before.
-struct Recording {
-    uint32_t trigger;
-    std::vector<Sector> data;
-};
-
-void layRecordings(VolumeBuilder& volume, std::vector<Recording> recordings, TriggerFields base,
-                   uint32_t firstSequence = 100) {
-    uint32_t previous = 0, seq = firstSequence, last = 0;
-    for (auto& r : recordings) {
-        TriggerFields f = base;
-        f.previous = previous;
-        f.latest = r.trigger + static_cast<uint32_t>(r.data.size());
-        volume.put(r.trigger, triggerBlock(f));
-        for (size_t i = 0; i < r.data.size(); ++i) {
-            Sector s = r.data[i];
-            if (tlx::le32(s.data() + 504) == 0)
-                tlx::putLe32(s.data() + 504, seq);
-            ++seq;
-            volume.put(r.trigger + 1 + static_cast<uint32_t>(i), s);
-            last = r.trigger + 1 + static_cast<uint32_t>(i);
-        }
-        previous = r.trigger;
-    }
-    ControlFields cb;
-    cb.writePointer = last;
-    cb.lastTrigger = previous;
-    cb.highWater = last + 1;
-    volume.setControl(cb);
-}
-
-std::vector<TlxLogEvent> readAll(TlxHandle h, int32_t* lastStatus, size_t limit = 1000) {
-    std::vector<TlxLogEvent> events;
-    for (size_t i = 0; i < limit; ++i) {
-        TlxLogEvent e;
-        std::memset(&e, 0xEE, sizeof e);
-        int32_t s = tlxLogReadEventEx(h, &e);
-        if (s != 0) {
-            *lastStatus = s;
-            return events;
-        }
-        events.push_back(e);
-    }
-    *lastStatus = 1;
-    return events;
-}
 
 TriggerFields baseTrigger() {
     TriggerFields f;
