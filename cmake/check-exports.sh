@@ -4,7 +4,8 @@
 #   check-exports.sh pe <objdump> <library.dll> <list>   export table of a DLL
 #   check-exports.sh elf <nm> <library.so> <list>        dynamic symbols of a .so
 # Both missing and extra names fail; a name must match exactly (a decorated
-# name such as _f@8 is another name than f).
+# name such as _f@8 is another name than f). In a DLL's list a name may be
+# followed by its ordinal ("f @1"): the DLL must export it at that ordinal.
 set -eu
 if [ $# -ne 4 ]; then
     echo "usage: $0 pe|elf <tool> <library> <list>" >&2
@@ -30,6 +31,13 @@ pe)
          on && NF == 0 { exit }
          on && /^[ \t]*\[ *[0-9]+\] / { sub(/^[ \t]*\[ *[0-9]+\] /, ""); print }' \
         "$tmp/dump" >"$tmp/names"
+    # Each entry's bracketed number is its ordinal less the ordinal base.
+    awk '/^Ordinal Base/ { base = $3 }
+         /^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+         on && NF == 0 { exit }
+         on && /^[ \t]*\[ *[0-9]+\] / { n = $0; sub(/^[ \t]*\[ */, "", n); sub(/\].*/, "", n)
+                                          print $NF " @" n + base }' \
+        "$tmp/dump" >"$tmp/ordinals"
     ;;
 elf)
     if ! "$tool" -D --defined-only "$library" >"$tmp/dump"; then
@@ -45,7 +53,24 @@ elf)
 esac
 
 LC_ALL=C sort "$tmp/names" >"$tmp/actual"
-grep -v '^#' "$list" | sed -e 's/[ \t]*$//' -e '/^$/d' | LC_ALL=C sort >"$tmp/expected"
+grep -v '^#' "$list" | sed -e 's/[ \t]*$//' -e '/^$/d' >"$tmp/listed"
+sed -e 's/[ \t]*@[0-9]*$//' "$tmp/listed" | LC_ALL=C sort >"$tmp/expected"
+grep '@[0-9]*$' "$tmp/listed" | sed -e 's/[ \t]*@/ @/' | LC_ALL=C sort >"$tmp/wanted" || true
+if [ -s "$tmp/wanted" ]; then
+    if [ "$mode" != pe ]; then
+        echo "$list gives ordinals, which only a DLL has" >&2
+        exit 2
+    fi
+    LC_ALL=C sort "$tmp/ordinals" >"$tmp/numbered"
+    if [ -n "$(LC_ALL=C comm -23 "$tmp/wanted" "$tmp/numbered")" ]; then
+        echo "The ordinals of $library differ from $list:"
+        LC_ALL=C comm -23 "$tmp/wanted" "$tmp/numbered" | sed 's/^/  wanted: /'
+        for name in $(LC_ALL=C comm -23 "$tmp/wanted" "$tmp/numbered" | cut -d' ' -f1); do
+            grep "^$name @" "$tmp/numbered" | sed 's/^/  found:  /'
+        done
+        exit 1
+    fi
+fi
 if ! cmp -s "$tmp/expected" "$tmp/actual"; then
     echo "The exports of $library differ from $list:"
     LC_ALL=C comm -23 "$tmp/expected" "$tmp/actual" | sed 's/^/  missing: /'
@@ -54,3 +79,7 @@ if ! cmp -s "$tmp/expected" "$tmp/actual"; then
 fi
 echo "$library exports exactly:"
 sed 's/^/  /' "$tmp/actual"
+if [ -s "$tmp/wanted" ]; then
+    echo "at the ordinals:"
+    sed 's/^/  /' "$tmp/wanted"
+fi

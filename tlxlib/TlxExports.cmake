@@ -3,8 +3,10 @@
 #
 # tlx_generate_exports(<target> LIBRARY <dll name> [EXCLUDE <names...>] [EXTRA <lines...>])
 # Windows: a .def file with the plain names (mapped to the stdcall-decorated
-# symbols on 32-bit x86). Linux: a version script that exports the names and
-# hides everything else; the library is linked with -Bsymbolic.
+# symbols on 32-bit x86), then the EXTRA lines as they are (exports of the
+# library's own, with their ordinals). Linux: a version script that exports
+# the names and the first word of each EXTRA line and hides everything else;
+# the library is linked with -Bsymbolic.
 set(TLX_API_LIST ${CMAKE_CURRENT_LIST_DIR}/common/include/TlxApi.def.h)
 
 function(tlx_read_api_list out)
@@ -51,6 +53,10 @@ function(tlx_generate_exports target)
     file(CONFIGURE OUTPUT ${file} CONTENT "${def}" @ONLY)
     target_sources(${target} PRIVATE ${file})
   else()
+    foreach(line ${X_EXTRA})
+      string(REGEX MATCH "^[A-Za-z0-9_]+" extra "${line}")
+      list(APPEND names ${extra})
+    endforeach()
     set(map "{\n  global:\n")
     foreach(name ${names})
       string(APPEND map "    ${name};\n")

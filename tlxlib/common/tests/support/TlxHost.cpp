@@ -10,7 +10,7 @@
 //   count                       tlxGetLogFileCountEx: "count <status> <files>"
 //   events <file>               tlxLogOpenFile, then every event and the end status
 //   serial                      tlxGetSerialNumber
-//   close                       tlxClose
+//   close                       tlxClose (the handle is kept for later commands)
 // The exit code is 0, or 2 when the library or one of its names is missing.
 #include <cinttypes>
 #include <cstdio>
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
             int32_t s = CALL(tlxGetSerialNumber)(gHandle, &serial);
             std::printf("serial %d %u\n", s, serial);
         } else if (c == "close") {
+            // The handle stays: the loader answers a closed one without using it.
             std::printf("close %d\n", CALL(tlxClose)(gHandle));
-            gHandle = nullptr;
         } else {
             std::printf("unknown %s\n", c.c_str());
             return 1;
