@@ -10,19 +10,21 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Input.h"
 #include "ScKeywords.h"
 #include "ScTokens.h"
 #include "ScValue.h"
+#include "SymtabEntry.h"
 
 struct ScOptions;
 class PCode;
 class Symtab;
-class SymtabEntry;
 
 class Parser {
   public:
@@ -166,10 +168,289 @@ class Parser {
     bool conditionalActive() const { return conditionalActive_; }
 
     // ---- Declarations, types and constant expressions.
+    //
+    // The grammar's actions call these; each operation that can fail reports
+    // its error and returns -1 (or none), and the action then ends the parse.
+
+    // Static guards: the pipeline hands over the prelude's flag bytes after
+    // the " static_initialized" array header, and how many are free (32).
+    void setStaticGuardArea(int address, int freeCount) {
+        staticGuardAddress_ = address;
+        staticGuardFree_ = freeCount;
+    }
+    int staticGuardFree() const { return staticGuardFree_; }
+
+    // Type rules: the struct types named by CanMessage, Timer, ... and by a
+    // user's name, searched from the current block down.
+    int predefinedType(const char* name, ScTypeDesc& type);
+    int userdefinedType(const std::string& name, ScTypeDesc& type);
+    // `static` before a type: takes a guard byte and emits the guard's test.
+    int beginStatic(ScTypeDesc& type);
+
+    // A variable definition: its type is the declaration in progress until
+    // endDeclaration, which closes a static declaration's guard.
+    void beginDeclaration(const ScTypeDesc& type);
+    void endDeclaration();
+    const ScTypeDesc& declarationType() const { return declType_; }
+    // Declares a variable: checks the name, gives it storage, emits its
+    // initial code and enters it. None after an error.
+    SymtabEntryVariable* declareVariable(const std::string& name, int type,
+                                         SymtabEntryStruct* structType, int arrayCount,
+                                         bool reference, bool isStatic);
+    // The initial code of a new variable or struct element: array headers,
+    // external storage contents, member defaults.
+    int emitVariableInit(SymtabEntryVariable* entry, bool local, int address);
+    // A variable of the declaration in progress, scalar or array.
+    int declareScalar(const std::string& name);
+    int declareArray(const std::string& name, int count);
+    // The count in brackets (converted to int, at least 1) and a second one.
+    int arrayDimension(const ScConstValue& value, int& count);
+    int secondDimension(const ScConstValue& value);
+    // "= expression" after a scalar name.
+    int initializeScalar(const ScExprDesc& value);
+    // Array initialisers: braces, values, nested braces, strings.
+    int beginArrayInitializer();
+    int arrayInitializerValue(const ScConstValue& value);
+    int arrayInitializerString(const std::string& text);
+    int openNestedInitializer();
+    void closeNestedInitializer();
+    int endArrayInitializer();
+    int initializeArrayFromString(const std::string& text);
+    int initializeArrayFromConstant(const std::string& name);
+    // auto name = &pvalue;
+    int declareAuto(const std::string& name, const ScExprDesc& target);
+
+    // Constants.
+    void beginConstDefinition(int type) { constType_ = type; }
+    int defineConstant(const std::string& name, const ScConstValue& value);
+    int defineStringConstant(const std::string& name, const std::string& text);
+
+    // Struct types.
+    void beginStruct();
+    int addStructComponent(const ScTypeDesc& type, const std::string& name, int count,
+                           bool hasDefault, const ScConstValue& value);
+    int structArrayCount(const ScConstValue& value, int& count);
+    int endStruct(const std::string& name, bool hasNumber, int number);
+
+    // Environment variables: the envvarHook result, -1 ends the parse.
+    void beginEnvvars(int type) { envvarType_ = type; }
+    int declareEnvvar(const std::string& name);
+    int declareEnvvarArray(const std::string& name, const ScConstValue& count);
+
+    // Functions. beginFunction at the name and "(", then one addParameter per
+    // parameter, then one of declarePrototype, declareDestructor or (for a
+    // body) declareFunction + beginFunctionBody ... endFunctionBody.
+    int beginFunction(const std::string& name);
+    int addParameter(const ScTypeDesc& type, const std::string& name, bool array);
+    void setVarargs() { funcVarargs_ = true; }
+    // opt_addr: a function or destructor number, allowed in internal mode only.
+    int functionNumber(const ScConstValue& value, int& number);
+    // Enters or merges the function under construction; number 0 takes the
+    // next free one. Sets declaredFunction().
+    int declareFunction(const char* name, int number);
+    int declarePrototype(bool hasNumber, int number);
+    int declareDestructor(const ScTypeDesc& type);
+    int beginFunctionBody();
+    int endFunctionBody();
+    const std::string& functionName() const { return funcName_; }
+    SymtabEntryFunction* declaredFunction() const { return funcDeclared_; }
+    // The function whose body is being compiled, or none (hooks, top level).
+    SymtabEntryFunction* currentFunction() const { return currentFunction_; }
+
+    // Blocks and scopes. beginBlock is the opening "{" (with its line
+    // instruction), beginScope the same without one (a for statement's
+    // declarations); endBlock closes either.
+    void beginBlock();
+    void beginScope();
+    int endBlock();
+    // Destructor calls for the struct variables of one block.
+    int emitBlockDestructors(int block);
+
+    // Storage: the data offset at function depth 0, else the local frame
+    // offset. Temporaries of a statement are released by restoring its mark.
+    int storageMark() const;
+    void restoreStorageMark(int mark);
+    // The local frame of a function or hook body: restart at 0, and the
+    // largest size it reached (the word of OP_RESERVE_LOC_MEMORY).
+    void resetFrame() {
+        frameOffset_ = 0;
+        largestFrame_ = 0;
+    }
+    int frameOffset() const { return frameOffset_; }
+    int largestFrame() const { return largestFrame_; }
+    // Is the variable in a frame (a local or a parameter) rather than in the
+    // data area? Entries that other code inserts directly (a hook's `this`)
+    // are global.
+    bool isLocal(const SymtabEntry* entry) const;
+
+    // OP_LINE with the current line, when line numbers are on.
+    void emitLineInstruction();
+
+    // Constant expressions: the compile-time evaluator.
+    int constName(const std::string& name, ScConstValue& value);
+    int constCount(const std::string& name, const std::string& member, ScConstValue& value);
+    int constSizeof(const std::string& name, ScConstValue& value);
+    int constSizeofType(const char* name, ScConstValue& value);
+    int constUnary(int op, ScConstValue& value);
+    void constCast(int type, ScConstValue& value);
+    int constBinary(int op, ScConstValue& left, const ScConstValue& right);
 
     // ---- Expressions, calls and assignments.
 
+    // Loads and stores (see the load modes below); both return the type, or
+    // 0 when the type cannot be loaded or stored.
+    enum LoadMode { kLoad = 0, kPostIncrement, kPostDecrement, kPreIncrement, kPreDecrement };
+    int emitLoad(int address, int type, bool local, int mode, bool onStack, bool reference,
+                 ScStorageTag tag);
+    int emitStore(int address, int valueType, int targetType, bool local, bool onStack,
+                  ScStorageTag tag, bool reference);
+    // The result type of a binary operator's operands.
+    static int resultType(int left, int right);
+    // The int-to-float (or float-to-int) group inserted at a code position.
+    void insertConversion(bool toFloat, int at);
+
+    // Leaves of expressions.
+    void literalInt(int32_t value, ScExprDesc& out);
+    void literalFloat(double value, ScExprDesc& out);
+    int simpleVariable(const std::string& name, ScExprDesc& out);
+    void stringLiteral(const std::string& text, ScExprDesc& out);
+    int loadValue(ScExprDesc& expr);
+    int sizeofValue(const std::string& name, ScExprDesc& out);
+    int sizeofTypeValue(const char* name, ScExprDesc& out);
+    void sizeofBaseValue(int size, ScExprDesc& out);
+    int memberAccess(ScExprDesc& expr, const std::string& member);
+    int beginIndex(ScExprDesc& array);
+    int indexRange(int kind, ScExprDesc& first, const ScExprDesc& second);
+    int endIndex(const ScExprDesc& array, const ScValue& index, ScExprDesc& out);
+    int checkLvalue(ScExprDesc& expr, bool closed);
+    int checkPvalue(const ScExprDesc& expr, bool closed);
+
+    // Operators.
+    int unaryOperator(int op, ScExprDesc& expr);
+    int castOperator(int type, ScExprDesc& expr);
+    int beginSum(ScExprDesc& left, int op);
+    int binaryOperator(int op, ScExprDesc& left, const ScExprDesc& right);
+    int beginLogical(int op, const ScExprDesc& left);
+    int endLogical(int op, ScExprDesc& left, const ScExprDesc& right);
+    int checkCondition(const ScExprDesc& expr);
+    int incrementDecrement(ScExprDesc& lvalue, int mode);
+
+    // Calls: beginCall at "(", one argument per argument, endCall at ")".
+    int beginCall(const std::string& name);
+    int argument(const ScExprDesc& arg, bool byReference);
+    int endCall(ScExprDesc& out);
+    // Argument info and overload resolution.
+    struct CallArgument {
+        int type = 0;
+        int elementType = 0;
+        SymtabEntryStruct* structType = nullptr;
+        bool byReference = false;
+        bool readOnly = false; // a string, or a loaded or const array or struct
+    };
+    struct CallRecord {
+        SymtabEntryFunction* function = nullptr; // head of the overload chain
+        std::vector<CallArgument> arguments;
+        std::vector<bool> ruledOut; // one per overload, in chain order
+        uint32_t variadicBits = 0;
+        int storageMark = 0;
+    };
+    static int scoreParameter(const SymtabEntryFunction* candidate, int index,
+                              const CallArgument& argument);
+    int matchArgument(CallRecord& call, int index, const CallArgument& argument);
+    SymtabEntryFunction* resolveOverload(CallRecord& call);
+
+    // Assignments; the statement's storage mark is taken at the operator.
+    int assign(const ScExprDesc& target, const ScExprDesc& value);
+    int compoundAssign(int op, const ScExprDesc& target, const ScExprDesc& value);
+    // Appends the serialisation descriptor of a struct type and returns its
+    // length, or -1.
+    int buildSerialization(const SymtabEntry* variable, const SymtabEntryStruct* type);
+    static constexpr int kMaxSerialization = 1024;
+    static constexpr int kMaxFreeArguments = 24;
+
     // ---- Statements, control flow and hook bodies.
+    //
+    // The grammar's actions call these; each returns 0, or -1 after reporting
+    // an error (the action then ends the parse).
+
+    // A hook body is compiled like a function body: its own frame, a line
+    // instruction and the frame reservation before the block, OP_END_PROG after.
+    void beginHookBody();
+    void endHookBody();
+    // The end of a variables or envvar section.
+    void endSection();
+
+    // The end of an assignment, increment, decrement or call statement: its
+    // temporaries are released (the storage mark taken when it began) and a
+    // line instruction follows.
+    void endSimpleStatement(int storageMark);
+
+    // if (condition) then-part [else else-part]
+    int beginIf();
+    int ifCondition();
+    int ifElse();
+    int endIf();
+    // while (condition) body
+    int beginWhile();
+    int whileCondition();
+    int endWhile();
+    // do body while (condition);
+    int beginDo();
+    int doCondition();
+    int endDo();
+    // for (init; condition; increment) body. A for with declarations opens
+    // their block first (beginScope) and closes it before endFor's steps.
+    int beginFor();
+    int forCondition();
+    int forIncrement();
+    int endFor(bool withDeclarations);
+    // switch (value) { case ...: ... default: ... }
+    int beginSwitch(const ScExprDesc& value);
+    int caseLabel(const ScConstValue& value);
+    int defaultLabel();
+    int endSwitch();
+    int breakStatement();
+    int continueStatement();
+    int returnValue(const ScExprDesc& value);
+    int returnNothing();
+
+    // Hook options of the grammar: the channel, identifier, flags and mask of
+    // a CAN hook, the text of "[name]", and the options of an IoEvent hook.
+    int canMessageHookOptions(int filterToken, bool fd, int channel, bool hasIdentifier,
+                              uint32_t identifier, int nameKind, const std::string& name,
+                              bool hasMask, uint32_t mask);
+    int hookNameConstant(const std::string& name, std::string& text);
+    int ioEventOption(int kind, const ScValue& option, ScConstValue& value);
+    int ioEventOptions(int count, const ScConstValue& option, ScValue& options);
+
+    // The control stack: the control statements and the short-circuit
+    // operators, innermost on top.
+    static constexpr int kControlDepth = 65;
+    struct ControlCase {
+        int32_t value;
+        int position;
+    };
+    struct ControlEntry {
+        int kind = 0;   // token of the keyword: T_IF, T_WHILE, T_DO, T_FOR, T_SWITCH, || or &&
+        int start = 0;  // where its code starts (a short-circuit operator: its jump's word)
+        int labelA = 0; // end: the target of break
+        int labelB = 0; // if: else; switch: default; 0 once placed
+        int continueTarget = 0; // while: the loop top; do and for: the continue label
+        int incrementStart = 0;
+        int incrementLength = 0;
+        int switchWord = 0; // position of the OP_SWITCH word
+        int block = 0;      // block number when the statement started
+        std::vector<ControlCase> cases;
+    };
+    // Pushes an entry of that kind starting at the current position in the
+    // current block; none after reporting that the nesting is too deep.
+    ControlEntry* pushControl(int kind);
+    // Pops the top entry into *entry; -1 after reporting bad nesting (check
+    // identifies the caller) when the top is not of that kind.
+    int popControl(int kind, int check, ControlEntry* entry);
+    // The check number of the short-circuit operators' closing action.
+    static constexpr int kCheckLogicalEnd = 20;
+    int controlDepth() const { return controlDepth_; }
 
   protected:
     // Formats and prints one error or warning line.
@@ -235,7 +516,71 @@ class Parser {
   protected:
     // ---- State of the declaration actions.
 
+    struct PendingParameter {
+        int type = 0;
+        SymtabEntryStruct* structType = nullptr;
+        bool isConst = false;
+        bool reference = false;
+        bool array = false;
+        std::string name;
+    };
+    static constexpr int kMaxParameters = 64;
+
+    ScTypeDesc declType_;                         // declaration in progress
+    SymtabEntryVariable* lastDeclared_ = nullptr; // target of its initialiser
+    int constType_ = 0;
+    int envvarType_ = 0;
+    std::unique_ptr<SymtabEntryStruct> structInProgress_;
+    // The function under construction.
+    std::string funcName_;
+    int funcReturnType_ = 0;
+    bool funcVarargs_ = false;
+    std::vector<PendingParameter> funcParams_;
+    SymtabEntryFunction* funcDeclared_ = nullptr;
+    SymtabEntryFunction* currentFunction_ = nullptr;
+    int funcReservePosition_ = -1;
+    int functionBodies_ = 0;
+    // Local frame of the function or hook being compiled.
+    int frameOffset_ = 0;
+    int largestFrame_ = 0;
+    // Static guards.
+    int staticGuardAddress_ = 0;
+    int staticGuardFree_ = 0;
+    // Array initialiser being written.
+    SymtabEntryVariable* initArray_ = nullptr;
+    int initLengthPosition_ = -1;
+    int initCount_ = 0;
+    int initLevel_ = 0;
+    // Storage marks of the open blocks, innermost last.
+    std::vector<int> blockMarks_;
+    // Serial numbers of the variables that live in a frame, and of the
+    // parameters of the function body being compiled.
+    std::unordered_set<int> localSerials_;
+    std::vector<int> paramSerials_;
+
     // ---- State of the expression actions.
 
+    // Calls being parsed, innermost last (nested calls in arguments).
+    std::vector<CallRecord> calls_;
+
     // ---- State of the statement actions.
+
+    ControlEntry control_[kControlDepth];
+    int controlDepth_ = 0;
+    // The reservation word of the hook body being compiled.
+    int hookReservePosition_ = -1;
+
+  private:
+    // Action state that does not survive a parse that was abandoned.
+    void resetActionState();
+    int allocateStorage(SymtabEntryVariable* entry, bool global);
+    int emitElementInit(SymtabEntryVariable* entry, int type, SymtabEntryStruct* structType,
+                        bool local, int address);
+    int emitStructDestructors(SymtabEntryStruct* type, bool local, int address, int depth);
+    int emitInitializerElement(uint32_t value, int size);
+    int pushAddress(ScExprDesc& expr);
+    int temporaryHeader();
+    int emitStringTemporary(const std::string& text, ScExprDesc& out);
+    void describeVariable(SymtabEntryVariable* v, ScExprDesc& out) const;
+    int emitSerializationDescriptor(const SymtabEntry* variable, const SymtabEntryStruct* type);
 };

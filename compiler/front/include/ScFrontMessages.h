@@ -150,6 +150,8 @@ inline constexpr const char kMsgDestructorDefined[] = "Type already has destruct
 inline constexpr const char kMsgUnsupportedDefaultType[] = "Unsupported default value type";
 inline constexpr const char kMsgNotAVariable[] = "Not a variable (%d)";
 inline constexpr const char kMsgStructWithoutDefinition[] = "Struct without definition";
+// Storage beyond what 32-bit data and frame offsets can address.
+inline constexpr const char kMsgStorageTooLarge[] = "Storage of '%s' is too large.";
 
 // Expressions and assignments
 inline constexpr const char kMsgVariableNotFound[] = "Variable/constant '%s' not found.";
@@ -213,6 +215,7 @@ inline constexpr const char kMsgClosedLvalueNotArray[] =
 inline constexpr const char kMsgIncrementType[] = "'++' not allowed for type '%s'.";
 inline constexpr const char kMsgDecrementType[] = "'--' not allowed for type '%s'.";
 inline constexpr const char kMsgFunctionNotDefined[] = "Function \"%s\" not defined.";
+inline constexpr const char kMsgCallsNestedTooDeep[] = "Function calls nested too deeply.";
 inline constexpr const char kMsgArgumentCount[] = "Invalid argument count in function call %d %d";
 inline constexpr const char kMsgVariadicArrayArgument[] =
     "Array of type '%s' not allowed as argument to variadic function.";
@@ -271,6 +274,7 @@ inline constexpr const char kMsgSerializeTooDeep[] =
     "Too many nested arrays in serialization data\n";
 inline constexpr const char kMsgSerializeBadEnding[] =
     "Bad ending of serialization data (%d %d %d %d %d %d %d)!\n";
+inline constexpr const char kMsgSerializeTooLong[] = "Serialization data longer than %d bytes.";
 
 // Statements and hooks
 inline constexpr const char kMsgReturnValueOutsideFunction[] =

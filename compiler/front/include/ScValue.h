@@ -64,10 +64,12 @@ struct ScTypeDesc {
 // What a run-time expression left on the evaluation stack.
 struct ScExprDesc {
     SymtabEntry* var = nullptr; // the variable, constant or member named; none when computed
-    int type = 0;
-    int endPosition = 0; // code position after the code producing the value
-    int address = 0;     // data or frame offset, member offsets included
-    int storageMark = 0; // storage offset saved when the statement started
+    int type = 0;               // 9 array, 7 string, 8 struct, else the scalar's type
+    int elementType = 0;        // arrays: the element type (char for strings)
+    SymtabEntryStruct* structType = nullptr; // structs and arrays of structs
+    int endPosition = 0;                     // code position after the code producing the value
+    int address = 0;                         // data or frame offset, member offsets included
+    int storageMark = 0;                     // storage offset saved when the statement started
     ScStorageTag tag = 0;
     bool local = false;
     bool loaded = false;         // the value, not only the address, is on the stack

@@ -141,6 +141,7 @@ int Parser::parse() {
     }
     actionFailed_ = false;
     actionResult_ = 0;
+    resetActionState();
     int result;
     try {
         result = runGrammar();

@@ -38,9 +38,11 @@ class Parser;
 #include <new>
 #include <string>
 
+#include "PCode.h"
 #include "Parser.h"
 #include "ScFrontMessages.h"
 #include "ScOptions.h"
+#include "ScTypeCode.h"
 
 // 200 places for states and values, never enlarged: filling the last one
 // reports "memory exhausted".
@@ -66,13 +68,22 @@ static void scyyerror(Parser* parser, const char* message) { parser->error("%s",
         YYABORT;                                                                                   \
     } while (0)
 
-// A hook registered through generalHook; the parse ends when it is refused.
+// An action step that reports its own error: the parse ends when it fails.
+#define SC_TRY(call)                                                                               \
+    do {                                                                                           \
+        if ((call) != 0)                                                                           \
+            SC_FAIL(-1);                                                                           \
+    } while (0)
+
+// A hook registered through generalHook, then its body's prologue; the parse
+// ends when the hook is refused.
 #define SC_GENERAL_HOOK(text, argument)                                                            \
     do {                                                                                           \
         if (parser->generalHook(text, argument) != 0) {                                            \
             parser->error(kMsgInvalidHook, text);                                                  \
             SC_FAIL(-1);                                                                           \
         }                                                                                          \
+        parser->beginHookBody();                                                                   \
     } while (0)
 }
 
@@ -123,75 +134,95 @@ const_expr
     : const_logical_or
     ;
 
+/* The value of a constant expression is $$.constant. */
 const_logical_or
     : const_logical_or T_LOGICAL_OR const_logical_and
+        { SC_TRY(parser->constBinary(T_LOGICAL_OR, $$.constant, $3.constant)); }
     | const_logical_and
     ;
 
 const_logical_and
     : const_logical_and T_LOGICAL_AND const_comparison
+        { SC_TRY(parser->constBinary(T_LOGICAL_AND, $$.constant, $3.constant)); }
     | const_comparison
     ;
 
 const_comparison
     : const_comparison comparison_operator const_shift
+        { SC_TRY(parser->constBinary($2.i, $$.constant, $3.constant)); }
     | const_shift
     ;
 
 const_shift
     : const_shift T_LSHIFT const_bw_or
+        { SC_TRY(parser->constBinary(T_LSHIFT, $$.constant, $3.constant)); }
     | const_shift T_RSHIFT const_bw_or
+        { SC_TRY(parser->constBinary(T_RSHIFT, $$.constant, $3.constant)); }
     | const_bw_or
     ;
 
 const_bw_or
     : const_bw_or '|' const_bw_and
+        { SC_TRY(parser->constBinary('|', $$.constant, $3.constant)); }
     | const_bw_or '^' const_bw_and
+        { SC_TRY(parser->constBinary('^', $$.constant, $3.constant)); }
     | const_bw_and
     ;
 
 const_bw_and
     : const_bw_and '&' const_sum
+        { SC_TRY(parser->constBinary('&', $$.constant, $3.constant)); }
     | const_sum
     ;
 
 const_sum
     : const_sum '+' const_prod
+        { SC_TRY(parser->constBinary('+', $$.constant, $3.constant)); }
     | const_sum '-' const_prod
+        { SC_TRY(parser->constBinary('-', $$.constant, $3.constant)); }
     | const_prod
     ;
 
 const_prod
     : const_prod '*' number
+        { SC_TRY(parser->constBinary('*', $$.constant, $3.constant)); }
     | const_prod '/' number
+        { SC_TRY(parser->constBinary('/', $$.constant, $3.constant)); }
     | const_prod '%' number
+        { SC_TRY(parser->constBinary('%', $$.constant, $3.constant)); }
     | number
     ;
 
+/* Literals carry their constant from the lexer. */
 number
     : T_INT_CONST
     | T_DOUBLE_CONST
     | T_CHAR_CONST
-    | '-' number
-    | '~' number
-    | '!' number
-    | '(' T_BYTE ')' number
-    | '(' T_CHAR ')' number
-    | '(' T_INT ')' number
-    | '(' T_FLOAT ')' number
-    | T_SIZEOF '(' ident ')'
+    | '-' number                { $$ = $2; SC_TRY(parser->constUnary('-', $$.constant)); }
+    | '~' number                { $$ = $2; SC_TRY(parser->constUnary('~', $$.constant)); }
+    | '!' number                { $$ = $2; SC_TRY(parser->constUnary('!', $$.constant)); }
+    | '(' T_BYTE ')' number     { $$ = $4; parser->constCast(kTypeByte, $$.constant); }
+    | '(' T_CHAR ')' number     { $$ = $4; parser->constCast(kTypeChar, $$.constant); }
+    | '(' T_INT ')' number      { $$ = $4; parser->constCast(kTypeInt, $$.constant); }
+    | '(' T_FLOAT ')' number    { $$ = $4; parser->constCast(kTypeFloat, $$.constant); }
+    | T_SIZEOF '(' ident ')'    { SC_TRY(parser->constSizeof($3.text, $$.constant)); }
     | T_SIZEOF '(' T_CANMESSAGE ')'
+        { SC_TRY(parser->constSizeofType("CanMessage", $$.constant)); }
     | T_SIZEOF '(' T_CANMESSAGEFD ')'
+        { SC_TRY(parser->constSizeofType("CanMessageFd", $$.constant)); }
     | T_SIZEOF '(' T_CANTPMESSAGE ')'
+        { SC_TRY(parser->constSizeofType("CanTpMessage", $$.constant)); }
     | T_SIZEOF '(' T_TIMER ')'
+        { SC_TRY(parser->constSizeofType("Timer", $$.constant)); }
     | T_SIZEOF '(' T_IOEVENT ')'
-    | T_SIZEOF '(' T_INT ')'
-    | T_SIZEOF '(' T_CHAR ')'
-    | T_SIZEOF '(' T_BYTE ')'
-    | T_SIZEOF '(' T_FLOAT ')'
-    | ident
-    | '(' const_expr ')'
-    | ident '.' ident
+        { SC_TRY(parser->constSizeofType("IoEvent", $$.constant)); }
+    | T_SIZEOF '(' T_INT ')'    { $$.constant = ScConstValue{4, 0.0, kTypeInt}; }
+    | T_SIZEOF '(' T_CHAR ')'   { $$.constant = ScConstValue{1, 0.0, kTypeInt}; }
+    | T_SIZEOF '(' T_BYTE ')'   { $$.constant = ScConstValue{1, 0.0, kTypeInt}; }
+    | T_SIZEOF '(' T_FLOAT ')'  { $$.constant = ScConstValue{4, 0.0, kTypeInt}; }
+    | ident                     { SC_TRY(parser->constName($1.text, $$.constant)); }
+    | '(' const_expr ')'        { $$ = $2; }
+    | ident '.' ident           { SC_TRY(parser->constCount($1.text, $3.text, $$.constant)); }
     ;
 
 opt_msg_filter
@@ -209,17 +240,23 @@ opt_canch
     ;
 
 opt_canid
-    : T_INT_CONST           { $$.i = 1; }
+    : T_INT_CONST           { $$.i = 1; $$.constant = $1.constant; }
     | '(' const_expr ')'    { $$.i = 1; $$.constant = $2.constant; }
     | %empty                { $$.i = 0; }
     ;
 
+/* The texts are assigned as strings: a literal assigned here trips a false
+   -Wrestrict of the cross compiler. */
 opt_ident_or_flags
     : ident                 { $$.i = 1; }
-    | '*'                   { $$.i = 1; $$.text = "*"; }
-    | '[' '*' ']'           { $$.i = 1; $$.text = "[*]"; }
+    | '*'                   { $$.i = 1; $$.text = std::string("*"); }
+    | '[' '*' ']'           { $$.i = 1; $$.text = std::string("[*]"); }
     | %empty                { $$.i = 0; }
-    | '[' ident ']'         { $$.i = 2; $$.text = $2.text; }
+    | '[' ident ']'
+        {
+            $$.i = 2;
+            SC_TRY(parser->hookNameConstant($2.text, $$.text));
+        }
     ;
 
 opt_canmask
@@ -250,24 +287,18 @@ io_pin
     | T_LT const_numeric_expr T_GT  { $$.i = $2.constant.toInt(); }
     ;
 
+/* constant: the option's value, as an int or a double. */
 io_pin_option
-    : ident
-    | T_INT_CONST
-    | T_DOUBLE_CONST
-    | '(' const_expr ')'    { $$ = $2; }
+    : ident                 { SC_TRY(parser->ioEventOption(0, $1, $$.constant)); }
+    | T_INT_CONST           { SC_TRY(parser->ioEventOption(1, $1, $$.constant)); }
+    | T_DOUBLE_CONST        { SC_TRY(parser->ioEventOption(2, $1, $$.constant)); }
+    | '(' const_expr ')'    { SC_TRY(parser->ioEventOption(3, $2, $$.constant)); }
     ;
 
 /* i counts the options; pos holds the event, constant.dval the threshold. */
 io_pin_options
     : io_pin_options io_pin_option
-        {
-            if ($$.i == 0) {
-                $$.pos = $2.constant.toInt();
-            } else if ($$.i == 1) {
-                $$.constant.dval = $2.constant.toDouble();
-            }
-            ++$$.i;
-        }
+        { SC_TRY(parser->ioEventOptions($1.i, $2.constant, $$)); }
     | %empty
         { $$.i = 0; $$.pos = -1; $$.constant.dval = -1.0; }
     ;
@@ -276,6 +307,7 @@ hook
     : T_VARIABLES
         { parser->generalHook(" variables", nullptr); }
       '{' definitions '}'
+        { parser->endSection(); }
     | T_ENVVAR
         {
             int result = parser->generalHook(" envvar", nullptr);
@@ -285,81 +317,84 @@ hook
             }
         }
       '{' envvar_definitions '}'
+        { parser->endSection(); }
     | T_ON T_KEY validkeys
         {
             if (parser->keyHook($3.text.c_str(), $3.i) != 0) {
                 parser->error("%s", kMsgInvalidKeyHook);
                 SC_FAIL(-1);
             }
+            parser->beginHookBody();
         }
       block
+        { parser->endHookBody(); }
     | T_ON T_START
         { SC_GENERAL_HOOK("on start", ""); }
       block
+        { parser->endHookBody(); }
     | T_ON T_STOP
         { SC_GENERAL_HOOK("on stop", ""); }
       block
+        { parser->endHookBody(); }
     | T_ON T_EXCEPTION
         { SC_GENERAL_HOOK("on exception", ""); }
       block
+        { parser->endHookBody(); }
     | T_ON T_ENVVAR ident
         { SC_GENERAL_HOOK("on envvar", $3.text.c_str()); }
       block
+        { parser->endHookBody(); }
     | T_ON T_TIMER timerident
         { SC_GENERAL_HOOK("on timer", $3.text.c_str()); }
       block
+        { parser->endHookBody(); }
     | T_ON T_ACTION T_STRING_CONST
         { SC_GENERAL_HOOK("on action", $3.text.c_str()); }
       block
+        { parser->endHookBody(); }
     | T_ON opt_msg_filter message_term opt_canch opt_canid opt_ident_or_flags opt_canmask
         {
-            bool fd = $3.i == TOK_T_CANMESSAGEFD;
-            int channel = $4.i;
-            uint32_t mask = $7.i ? static_cast<uint32_t>($7.constant.toInt()) : 0xFFFFFFFFu;
-            int result = -1;
-            if (!$5.i) {
-                if ($6.i) {
-                    result = fd ? parser->canMessageNameFdHook($6.text.c_str(), channel, mask, $2.i, 1)
-                                : parser->canMessageNameHook($6.text.c_str(), channel, mask, $2.i);
-                }
-            } else {
-                uint32_t identifier = static_cast<uint32_t>($5.constant.toInt());
-                std::string text = std::to_string(identifier);
-                result = fd ? parser->canMessageFdHook(text.c_str(), "CanMessageFd", channel,
-                                                       identifier, mask, $2.i, 1)
-                            : parser->canMessageHook(text.c_str(), "CanMessage", channel,
-                                                     identifier, mask, $2.i);
-            }
-            if (result != 0) {
-                parser->error("%s", fd ? kMsgInvalidCanFdHook : kMsgInvalidCanHook);
-                SC_FAIL(-1);
-            }
+            SC_TRY(parser->canMessageHookOptions(
+                $2.i, $3.i == TOK_T_CANMESSAGEFD, $4.i, $5.i != 0,
+                static_cast<uint32_t>($5.constant.toInt()), $6.i, $6.text, $7.i != 0,
+                static_cast<uint32_t>($7.constant.toInt())));
+            parser->beginHookBody();
         }
       block
+        { parser->endHookBody(); }
     | T_ON T_CANTPMESSAGE T_STRING_CONST
         {
             if (parser->canTpHook($3.text.c_str()) != 0) {
                 parser->error("%s", kMsgInvalidCanTpHook);
                 SC_FAIL(-1);
             }
+            parser->beginHookBody();
         }
       block
+        { parser->endHookBody(); }
     | T_ON T_INIT
         { SC_GENERAL_HOOK("on init", ""); }
       block
+        { parser->endHookBody(); }
     | T_ON T_IOEVENT io_pin io_pin_options
         {
             if (parser->ioEventHook($3.i, $4.pos, $4.constant.dval, $4.i >= 2) != 0) {
                 parser->error("%s", kMsgInvalidIoEventHook);
                 SC_FAIL(-1);
             }
+            parser->beginHookBody();
         }
       block
+        { parser->endHookBody(); }
     ;
 
 function_definition_with_type
-    : datatype {} function_definition
-    | T_VOID {} function_definition
+    : datatype
+        { parser->beginDeclaration($1.typeDesc); }
+      function_definition
+    | T_VOID
+        { parser->beginDeclaration(ScTypeDesc{kTypeVoid}); }
+      function_definition
     ;
 
 envvar_definitions
@@ -368,7 +403,9 @@ envvar_definitions
     ;
 
 envvar_definitions_part
-    : envvar_type {} envvar_definition_list ';'
+    : envvar_type
+        { parser->beginEnvvars($1.i); }
+      envvar_definition_list ';'
     ;
 
 envvar_definition_list
@@ -377,14 +414,14 @@ envvar_definition_list
     ;
 
 envvar_definition
-    : ident
-    | ident '[' const_expr ']'
+    : ident                     { SC_TRY(parser->declareEnvvar($1.text)); }
+    | ident '[' const_expr ']'  { SC_TRY(parser->declareEnvvarArray($1.text, $3.constant)); }
     ;
 
 envvar_type
-    : T_FLOAT
-    | T_INT
-    | T_CHAR
+    : T_FLOAT   { $$.i = kTypeFloat; }
+    | T_INT     { $$.i = kTypeInt; }
+    | T_CHAR    { $$.i = kTypeChar; }
     ;
 
 definitions
@@ -396,23 +433,29 @@ definitions
 
 struct_types
     : ident
-    | T_TIMER
-    | T_CANTPMESSAGE
-    | T_IOEVENT
+    | T_TIMER           { $$.text = "Timer"; }
+    | T_CANTPMESSAGE    { $$.text = "CanTpMessage"; }
+    | T_IOEVENT         { $$.text = "IoEvent"; }
     ;
 
 typedeclaration
-    : T_TYPEDEF T_STRUCT {} '{' struct_body '}' struct_types opt_addr ';'
+    : T_TYPEDEF T_STRUCT
+        { parser->beginStruct(); }
+      '{' struct_body '}' struct_types opt_addr ';'
+        { SC_TRY(parser->endStruct($7.text, $8.i != 0, $8.pos)); }
     ;
 
 const_definition
-    : T_CONST const_type {} const_definition_list ';'
+    : T_CONST const_type
+        { parser->beginConstDefinition($2.i); }
+      const_definition_list ';'
     | T_CONST T_CHAR ident '[' ']' '=' T_STRING_CONST ';'
+        { SC_TRY(parser->defineStringConstant($3.text, $7.text)); }
     ;
 
 const_type
-    : T_FLOAT
-    | T_INT
+    : T_FLOAT   { $$.i = kTypeFloat; }
+    | T_INT     { $$.i = kTypeInt; }
     ;
 
 const_definition_list
@@ -422,16 +465,26 @@ const_definition_list
 
 const_definition_item
     : ident '=' const_expr
+        { SC_TRY(parser->defineConstant($1.text, $3.constant)); }
     ;
 
 definition
-    : type {} var_definition_list ';'
+    : type
+        { parser->beginDeclaration($1.typeDesc); }
+      var_definition_list ';'
+        { parser->endDeclaration(); }
     | T_AUTO ident '=' '&' pvalue ';'
+        { SC_TRY(parser->declareAuto($2.text, $5.expr)); }
     ;
 
 internal_definition
-    : type {} var_or_fun_definition
-    | T_VOID {} function_definition
+    : type
+        { parser->beginDeclaration($1.typeDesc); }
+      var_or_fun_definition
+        { parser->endDeclaration(); }
+    | T_VOID
+        { parser->beginDeclaration(ScTypeDesc{kTypeVoid}); }
+      function_definition
     ;
 
 var_or_fun_definition
@@ -445,28 +498,35 @@ var_definition_list
     ;
 
 var_definition
-    : ident {} opt_initializer
-    | ident '[' const_expr_or_array_count ']' {} opt_next_dimension {} opt_array_initializer
+    : ident
+        { SC_TRY(parser->declareScalar($1.text)); }
+      opt_initializer
+    | ident '[' const_expr_or_array_count ']' {} opt_next_dimension
+        { SC_TRY(parser->declareArray($1.text, $3.i)); }
+      opt_array_initializer
     ;
 
 const_expr_or_array_count
-    : const_expr
+    : const_expr    { SC_TRY(parser->arrayDimension($1.constant, $$.i)); }
     ;
 
 opt_next_dimension
-    : '[' const_expr ']'
+    : '[' const_expr ']'    { SC_TRY(parser->secondDimension($2.constant)); }
     | %empty
     ;
 
 opt_initializer
-    : '=' expr
+    : '=' expr      { SC_TRY(parser->initializeScalar($2.expr)); }
     | %empty
     ;
 
 opt_array_initializer
-    : '=' '{' {} array_initializer_list opt_comma '}'
-    | '=' T_STRING_CONST
-    | '=' ident
+    : '=' '{'
+        { SC_TRY(parser->beginArrayInitializer()); }
+      array_initializer_list opt_comma '}'
+        { SC_TRY(parser->endArrayInitializer()); }
+    | '=' T_STRING_CONST    { SC_TRY(parser->initializeArrayFromString($2.text)); }
+    | '=' ident             { SC_TRY(parser->initializeArrayFromConstant($2.text)); }
     | %empty
     ;
 
@@ -476,9 +536,12 @@ opt_comma
     ;
 
 array_initializer_value
-    : const_expr
-    | T_STRING_CONST
-    | '{' {} array_initializer_list opt_comma '}'
+    : const_expr            { SC_TRY(parser->arrayInitializerValue($1.constant)); }
+    | T_STRING_CONST        { SC_TRY(parser->arrayInitializerString($1.text)); }
+    | '{'
+        { SC_TRY(parser->openNestedInitializer()); }
+      array_initializer_list opt_comma '}'
+        { parser->closeNestedInitializer(); }
     ;
 
 array_initializer_list
@@ -487,19 +550,29 @@ array_initializer_list
     ;
 
 function_definition
-    : ident '(' {} funparam_decl ')' fun_def
-    | ident '(' T_VOID ')' {} fun_def
+    : ident '('
+        { SC_TRY(parser->beginFunction($1.text)); }
+      funparam_decl ')' fun_def
+    | ident '(' T_VOID ')'
+        { SC_TRY(parser->beginFunction($1.text)); }
+      fun_def
     ;
 
 fun_def
-    : {} block
-    | opt_addr ';'
-    | T_STRUCT userdefined_type ';'
+    :   {
+            SC_TRY(parser->declareFunction(parser->functionName().c_str(), 0));
+            SC_TRY(parser->beginFunctionBody());
+        }
+      block
+        { SC_TRY(parser->endFunctionBody()); }
+    | opt_addr ';'                      { SC_TRY(parser->declarePrototype($1.i != 0, $1.pos)); }
+    | T_STRUCT userdefined_type ';'     { SC_TRY(parser->declareDestructor($2.typeDesc)); }
     ;
 
+/* i: whether a number is given; pos: the number. */
 opt_addr
-    : ':' const_expr
-    | %empty
+    : ':' const_expr    { $$.i = 1; SC_TRY(parser->functionNumber($2.constant, $$.pos)); }
+    | %empty            { $$.i = 0; $$.pos = 0; }
     ;
 
 opt_funparam_decl
@@ -508,19 +581,25 @@ opt_funparam_decl
     ;
 
 funparam_decl
-    : datatype_funparm ident {} opt_funparam_decl
-    | datatype_funparm ident '[' ']' {} opt_funparam_decl
-    | T_VARARG
+    : datatype_funparm ident
+        { SC_TRY(parser->addParameter($1.typeDesc, $2.text, false)); }
+      opt_funparam_decl
+    | datatype_funparm ident '[' ']'
+        { SC_TRY(parser->addParameter($1.typeDesc, $2.text, true)); }
+      opt_funparam_decl
+    | T_VARARG      { parser->setVarargs(); }
     | %empty
     ;
 
 block
-    : '{' {} code '}'
+    : '{' { parser->beginBlock(); } code '}'
+        { SC_TRY(parser->endBlock()); }
     ;
 
 code
     : code definition
     | code assignment ';'
+        { parser->endSimpleStatement($2.expr.storageMark); }
     | code statement
     | code block
     | code ';'
@@ -530,6 +609,7 @@ code
 
 code_or_block
     : assignment ';'
+        { parser->endSimpleStatement($1.expr.storageMark); }
     | statement
     | block
     | ';'
@@ -538,20 +618,53 @@ code_or_block
 st_code_or_block
     : code_or_block
     | definition
+        {
+            parser->error("%s", kMsgUselessDefinition);
+            SC_FAIL(-1);
+        }
     ;
 
 statement
-    : T_IF {} '(' cond_expr ')' {} st_code_or_block opt_else
-    | T_WHILE {} '(' cond_expr ')' {} st_code_or_block
-    | T_DO {} st_code_or_block T_WHILE {} '(' cond_expr ')' ';'
-    | T_FOR '(' opt_assignment ';' {} cond_expr ';' {} opt_assignment {} ')' {} st_code_or_block
-    | T_FOR '(' basetype {} var_definition_list ';' {} cond_expr ';' {} opt_assignment {} ')' {}
+    : T_IF { SC_TRY(parser->beginIf()); } '(' cond_expr ')' { SC_TRY(parser->ifCondition()); }
+      st_code_or_block opt_else
+        { SC_TRY(parser->endIf()); }
+    | T_WHILE { SC_TRY(parser->beginWhile()); } '(' cond_expr ')'
+        { SC_TRY(parser->whileCondition()); }
       st_code_or_block
+        { SC_TRY(parser->endWhile()); }
+    | T_DO { SC_TRY(parser->beginDo()); } st_code_or_block T_WHILE
+        { SC_TRY(parser->doCondition()); }
+      '(' cond_expr ')' ';'
+        { SC_TRY(parser->endDo()); }
+    | T_FOR '(' opt_assignment ';' { SC_TRY(parser->beginFor()); }
+      cond_expr ';' { SC_TRY(parser->forCondition()); }
+      opt_assignment { SC_TRY(parser->forIncrement()); } ')' {}
+      st_code_or_block
+        { SC_TRY(parser->endFor(false)); }
+    | T_FOR '(' basetype
+        {
+            parser->beginScope();
+            parser->beginDeclaration($3.typeDesc);
+        }
+      var_definition_list ';'
+        {
+            parser->endDeclaration();
+            SC_TRY(parser->beginFor());
+        }
+      cond_expr ';' { SC_TRY(parser->forCondition()); }
+      opt_assignment { SC_TRY(parser->forIncrement()); } ')' {}
+      st_code_or_block
+        { SC_TRY(parser->endFor(true)); }
     | T_RETURN expr ';'
+        { SC_TRY(parser->returnValue($2.expr)); }
     | T_RETURN ';'
+        { SC_TRY(parser->returnNothing()); }
     | T_BREAK ';'
+        { SC_TRY(parser->breakStatement()); }
     | T_CONTINUE ';'
-    | T_SWITCH '(' expr ')' {} '{' case_body '}'
+        { SC_TRY(parser->continueStatement()); }
+    | T_SWITCH '(' expr ')' { SC_TRY(parser->beginSwitch($3.expr)); } '{' case_body '}'
+        { SC_TRY(parser->endSwitch()); }
     ;
 
 case_body
@@ -560,26 +673,26 @@ case_body
     ;
 
 case_label
-    : T_CASE const_expr ':' {} code
-    | T_DEFAULT ':' {} code
+    : T_CASE const_expr ':' { SC_TRY(parser->caseLabel($2.constant)); } code
+    | T_DEFAULT ':' { SC_TRY(parser->defaultLabel()); } code
     ;
 
 opt_else
-    : T_ELSE {} st_code_or_block
+    : T_ELSE { SC_TRY(parser->ifElse()); } st_code_or_block
     | %empty
     ;
 
 op_and_assignment
-    : T_ADD_ASSIGN
-    | T_MUL_ASSIGN
-    | T_SUB_ASSIGN
-    | T_DIV_ASSIGN
-    | T_MOD_ASSIGN
-    | T_OR_ASSIGN
-    | T_XOR_ASSIGN
-    | T_AND_ASSIGN
-    | T_LSHIFT_ASSIGN
-    | T_RSHIFT_ASSIGN
+    : T_ADD_ASSIGN      { $$.i = TOK_T_ADD_ASSIGN; }
+    | T_MUL_ASSIGN      { $$.i = TOK_T_MUL_ASSIGN; }
+    | T_SUB_ASSIGN      { $$.i = TOK_T_SUB_ASSIGN; }
+    | T_DIV_ASSIGN      { $$.i = TOK_T_DIV_ASSIGN; }
+    | T_MOD_ASSIGN      { $$.i = TOK_T_MOD_ASSIGN; }
+    | T_OR_ASSIGN       { $$.i = TOK_T_OR_ASSIGN; }
+    | T_XOR_ASSIGN      { $$.i = TOK_T_XOR_ASSIGN; }
+    | T_AND_ASSIGN      { $$.i = TOK_T_AND_ASSIGN; }
+    | T_LSHIFT_ASSIGN   { $$.i = TOK_T_LSHIFT_ASSIGN; }
+    | T_RSHIFT_ASSIGN   { $$.i = TOK_T_RSHIFT_ASSIGN; }
     ;
 
 opt_assignment
@@ -587,105 +700,160 @@ opt_assignment
     | %empty
     ;
 
+/* An assignment's $$.expr.storageMark is the storage offset when the statement
+   began; the statement releases the temporaries above it. */
 assignment
-    : lvalue '=' {} expr
-    | lvalue op_and_assignment {} expr
+    : lvalue '='
+        { $$.i = parser->storageMark(); }
+      expr
+        {
+            SC_TRY(parser->assign($1.expr, $4.expr));
+            $$.expr = ScExprDesc{};
+            $$.expr.storageMark = $3.i;
+        }
+    | lvalue op_and_assignment
+        { $$.i = parser->storageMark(); }
+      expr
+        {
+            SC_TRY(parser->compoundAssign($2.i, $1.expr, $4.expr));
+            $$.expr = ScExprDesc{};
+            $$.expr.storageMark = $3.i;
+        }
     | side_effect_value
+        {
+            // The value of a call, increment or decrement used as a statement.
+            parser->pcode()->emitOpcode(OP_DROP);
+        }
     ;
 
+/* The value of the expression rules is $$.expr. */
 expr
     : logical_or
     ;
 
 cond_expr
-    : logical_or
+    : logical_or    { SC_TRY(parser->checkCondition($1.expr)); }
     ;
 
 logical_or
-    : logical_or T_LOGICAL_OR {} logical_and
+    : logical_or T_LOGICAL_OR
+        { SC_TRY(parser->beginLogical(TOK_T_LOGICAL_OR, $1.expr)); }
+      logical_and
+        { SC_TRY(parser->endLogical(TOK_T_LOGICAL_OR, $$.expr, $4.expr)); }
     | logical_and
     ;
 
 logical_and
-    : logical_and T_LOGICAL_AND {} comparison
+    : logical_and T_LOGICAL_AND
+        { SC_TRY(parser->beginLogical(TOK_T_LOGICAL_AND, $1.expr)); }
+      comparison
+        { SC_TRY(parser->endLogical(TOK_T_LOGICAL_AND, $$.expr, $4.expr)); }
     | comparison
     ;
 
 comparison
     : comparison comparison_operator shift_expr
+        { SC_TRY(parser->binaryOperator($2.i, $$.expr, $3.expr)); }
     | shift_expr
     ;
 
 shift_expr
     : shift_expr shift_operator bitwise_or
+        { SC_TRY(parser->binaryOperator($2.i, $$.expr, $3.expr)); }
     | bitwise_or
     ;
 
 bitwise_or
-    : bitwise_or '|' bitwise_xor
+    : bitwise_or '|' bitwise_xor    { SC_TRY(parser->binaryOperator('|', $$.expr, $3.expr)); }
     | bitwise_xor
     ;
 
 bitwise_xor
-    : bitwise_xor '^' bitwise_and
+    : bitwise_xor '^' bitwise_and   { SC_TRY(parser->binaryOperator('^', $$.expr, $3.expr)); }
     | bitwise_and
     ;
 
 bitwise_and
-    : bitwise_and '&' sum
+    : bitwise_and '&' sum           { SC_TRY(parser->binaryOperator('&', $$.expr, $3.expr)); }
     | sum
     ;
 
 sum
-    : sum sum_operator {} prod
+    : sum sum_operator
+        { $$ = $1; SC_TRY(parser->beginSum($$.expr, $2.i)); }
+      prod
+        { $$ = $3; SC_TRY(parser->binaryOperator($2.i, $$.expr, $4.expr)); }
     | prod
     ;
 
 prod
     : prod prod_operator castedvalue
+        { SC_TRY(parser->binaryOperator($2.i, $$.expr, $3.expr)); }
     | castedvalue
     ;
 
 castedvalue
     : unary
-    | '(' T_FLOAT ')' unary
-    | '(' T_INT ')' unary
-    | '(' T_CHAR ')' unary
-    | '(' T_BYTE ')' unary
+    | '(' T_FLOAT ')' unary     { $$ = $4; SC_TRY(parser->castOperator(kTypeFloat, $$.expr)); }
+    | '(' T_INT ')' unary       { $$ = $4; SC_TRY(parser->castOperator(kTypeInt, $$.expr)); }
+    | '(' T_CHAR ')' unary      { $$ = $4; SC_TRY(parser->castOperator(kTypeChar, $$.expr)); }
+    | '(' T_BYTE ')' unary      { $$ = $4; SC_TRY(parser->castOperator(kTypeByte, $$.expr)); }
     ;
 
 unary
-    : '-' unary
-    | '+' unary
-    | '!' unary
-    | '~' unary
+    : '-' unary     { $$ = $2; SC_TRY(parser->unaryOperator('-', $$.expr)); }
+    | '+' unary     { $$ = $2; SC_TRY(parser->unaryOperator('+', $$.expr)); }
+    | '!' unary     { $$ = $2; SC_TRY(parser->unaryOperator('!', $$.expr)); }
+    | '~' unary     { $$ = $2; SC_TRY(parser->unaryOperator('~', $$.expr)); }
     | value
     ;
 
 value
-    : T_DOUBLE_CONST
-    | T_CHAR_CONST
-    | T_INT_CONST
-    | variable
+    : T_DOUBLE_CONST    { parser->literalFloat($1.constant.dval, $$.expr); }
+    | T_CHAR_CONST      { parser->literalInt($1.constant.ival, $$.expr); }
+    | T_INT_CONST       { parser->literalInt($1.constant.ival, $$.expr); }
+    | variable          { SC_TRY(parser->loadValue($$.expr)); }
     | closed_expr
-    | T_SIZEOF '(' ident ')'
-    | T_SIZEOF '(' T_CANMESSAGE ')'
+    | T_SIZEOF '(' ident ')'            { SC_TRY(parser->sizeofValue($3.text, $$.expr)); }
+    | T_SIZEOF '(' T_CANMESSAGE ')'     { SC_TRY(parser->sizeofTypeValue("CanMessage", $$.expr)); }
     | T_SIZEOF '(' T_CANTPMESSAGE ')'
-    | T_SIZEOF '(' T_TIMER ')'
-    | T_SIZEOF '(' T_IOEVENT ')'
-    | T_SIZEOF '(' T_INT ')'
-    | T_SIZEOF '(' T_CHAR ')'
-    | T_SIZEOF '(' T_BYTE ')'
-    | T_SIZEOF '(' T_FLOAT ')'
+        { SC_TRY(parser->sizeofTypeValue("CanTpMessage", $$.expr)); }
+    | T_SIZEOF '(' T_TIMER ')'          { SC_TRY(parser->sizeofTypeValue("Timer", $$.expr)); }
+    | T_SIZEOF '(' T_IOEVENT ')'        { SC_TRY(parser->sizeofTypeValue("IoEvent", $$.expr)); }
+    | T_SIZEOF '(' T_INT ')'            { parser->sizeofBaseValue(4, $$.expr); }
+    | T_SIZEOF '(' T_CHAR ')'           { parser->sizeofBaseValue(1, $$.expr); }
+    | T_SIZEOF '(' T_BYTE ')'           { parser->sizeofBaseValue(1, $$.expr); }
+    | T_SIZEOF '(' T_FLOAT ')'          { parser->sizeofBaseValue(4, $$.expr); }
     | side_effect_value
     ;
 
 side_effect_value
     : T_INC lvalue
+        {
+            $$ = $2;
+            SC_TRY(parser->incrementDecrement($$.expr, Parser::kPreIncrement));
+            $$.expr.storageMark = parser->storageMark();
+        }
     | T_DEC lvalue
+        {
+            $$ = $2;
+            SC_TRY(parser->incrementDecrement($$.expr, Parser::kPreDecrement));
+            $$.expr.storageMark = parser->storageMark();
+        }
     | lvalue T_INC
+        {
+            SC_TRY(parser->incrementDecrement($$.expr, Parser::kPostIncrement));
+            $$.expr.storageMark = parser->storageMark();
+        }
     | lvalue T_DEC
-    | ident '(' {} funparams ')'
+        {
+            SC_TRY(parser->incrementDecrement($$.expr, Parser::kPostDecrement));
+            $$.expr.storageMark = parser->storageMark();
+        }
+    | ident '('
+        { SC_TRY(parser->beginCall($1.text)); }
+      funparams ')'
+        { SC_TRY(parser->endCall($$.expr)); }
     ;
 
 funparams
@@ -699,12 +867,12 @@ funparam_list
     ;
 
 funparam
-    : expr
-    | '&' lvalue
+    : expr          { SC_TRY(parser->argument($1.expr, false)); }
+    | '&' lvalue    { SC_TRY(parser->argument($2.expr, true)); }
     ;
 
 closed_expr
-    : '(' expr ')'
+    : '(' expr ')'  { $$ = $2; }
     ;
 
 array_start
@@ -712,47 +880,63 @@ array_start
     | closed_expr
     ;
 
+/* range_or_expr: i is 0 for an index, 1 for a range i..j, 2 for "start, count". */
 variable
     : simple_variable
-    | array_start '[' {} range_or_expr ']' {} opt_index
+    | array_start '['
+        { $$ = $1; SC_TRY(parser->beginIndex($$.expr)); }
+      range_or_expr ']'
+        { SC_TRY(parser->endIndex($3.expr, $4, $$.expr)); }
+      opt_index
+        { $$ = $6; }
     ;
 
 range_or_expr
-    : expr
-    | expr T_RANGE expr
-    | expr ',' expr
+    : expr                  { $$.i = 0; }
+    | expr T_RANGE expr     { SC_TRY(parser->indexRange(1, $$.expr, $3.expr)); $$.i = 1; }
+    | expr ',' expr         { SC_TRY(parser->indexRange(2, $$.expr, $3.expr)); $$.i = 2; }
     ;
 
 opt_index
     : '[' expr ']'
+        {
+            parser->error("%s", kMsgMultipleDimensions);
+            SC_FAIL(-1);
+        }
     | %empty
     ;
 
 simple_variable
-    : ident
-    | T_STRING_CONST
-    | variable '.' ident
+    : ident                 { SC_TRY(parser->simpleVariable($1.text, $$.expr)); }
+    | T_STRING_CONST        { parser->stringLiteral($1.text, $$.expr); }
+    | variable '.' ident    { SC_TRY(parser->memberAccess($$.expr, $3.text)); }
     ;
 
 pvalue
-    : variable
-    | closed_expr
+    : variable      { SC_TRY(parser->checkPvalue($1.expr, false)); }
+    | closed_expr   { SC_TRY(parser->checkPvalue($1.expr, true)); }
     ;
 
 lvalue
-    : variable
-    | closed_expr
+    : variable      { SC_TRY(parser->checkLvalue($$.expr, false)); }
+    | closed_expr   { SC_TRY(parser->checkLvalue($$.expr, true)); }
     ;
 
+/* The value of the type rules is $$.typeDesc. */
 datatype_funparm
     : datatype
-    | datatype '&'
-    | T_CONST datatype
+    | datatype '&'              { $$.typeDesc.reference = true; }
+    | T_CONST datatype          { $$ = $2; $$.typeDesc.isConst = true; }
     | T_CONST datatype '&'
+        {
+            $$ = $2;
+            $$.typeDesc.isConst = true;
+            $$.typeDesc.reference = true;
+        }
     ;
 
 type
-    : T_STATIC datatype
+    : T_STATIC datatype         { $$ = $2; SC_TRY(parser->beginStatic($$.typeDesc)); }
     | datatype
     ;
 
@@ -763,22 +947,22 @@ datatype
     ;
 
 userdefined_type
-    : ident
+    : ident     { SC_TRY(parser->userdefinedType($1.text, $$.typeDesc)); }
     ;
 
 predefined_type
-    : T_CANMESSAGE
-    | T_CANMESSAGEFD
-    | T_CANTPMESSAGE
-    | T_TIMER
-    | T_IOEVENT
+    : T_CANMESSAGE      { SC_TRY(parser->predefinedType("CanMessage", $$.typeDesc)); }
+    | T_CANMESSAGEFD    { SC_TRY(parser->predefinedType("CanMessageFd", $$.typeDesc)); }
+    | T_CANTPMESSAGE    { SC_TRY(parser->predefinedType("CanTpMessage", $$.typeDesc)); }
+    | T_TIMER           { SC_TRY(parser->predefinedType("Timer", $$.typeDesc)); }
+    | T_IOEVENT         { SC_TRY(parser->predefinedType("IoEvent", $$.typeDesc)); }
     ;
 
 basetype
-    : T_FLOAT
-    | T_INT
-    | T_CHAR
-    | T_BYTE
+    : T_FLOAT   { $$.typeDesc = ScTypeDesc{kTypeFloat}; }
+    | T_INT     { $$.typeDesc = ScTypeDesc{kTypeInt}; }
+    | T_CHAR    { $$.typeDesc = ScTypeDesc{kTypeChar}; }
+    | T_BYTE    { $$.typeDesc = ScTypeDesc{kTypeByte}; }
     ;
 
 struct_body
@@ -786,45 +970,53 @@ struct_body
     | %empty
     ;
 
+/* i: whether a default is given; constant: its value. */
 opt_default
-    : '=' const_expr
-    | %empty
+    : '=' const_expr    { $$ = $2; $$.i = 1; }
+    | %empty            { $$.i = 0; }
     ;
 
 struct_component
     : datatype ident opt_default ';'
+        { SC_TRY(parser->addStructComponent($1.typeDesc, $2.text, -1, $3.i != 0, $3.constant)); }
     | datatype ident '[' const_expr ']' ';'
+        {
+            int count = 0;
+            SC_TRY(parser->structArrayCount($4.constant, count));
+            SC_TRY(parser->addStructComponent($1.typeDesc, $2.text, count, false, $4.constant));
+        }
     ;
 
 ident
     : T_IDENT
     ;
 
+/* The operators give their character or token number in $$.i. */
 sum_operator
-    : '+'
-    | '-'
+    : '+'   { $$.i = '+'; }
+    | '-'   { $$.i = '-'; }
     ;
 
 shift_operator
-    : T_LSHIFT
-    | T_RSHIFT
+    : T_LSHIFT  { $$.i = TOK_T_LSHIFT; }
+    | T_RSHIFT  { $$.i = TOK_T_RSHIFT; }
     ;
 
 prod_operator
-    : '*'
-    | '/'
-    | '%'
+    : '*'   { $$.i = '*'; }
+    | '/'   { $$.i = '/'; }
+    | '%'   { $$.i = '%'; }
     ;
 
 comparison_operator
-    : T_EQ
-    | T_NE
-    | T_GE
-    | T_GT
-    | '>'
-    | T_LE
-    | T_LT
-    | '<'
+    : T_EQ  { $$.i = TOK_T_EQ; }
+    | T_NE  { $$.i = TOK_T_NE; }
+    | T_GE  { $$.i = TOK_T_GE; }
+    | T_GT  { $$.i = TOK_T_GT; }
+    | '>'   { $$.i = TOK_T_GT; }
+    | T_LE  { $$.i = TOK_T_LE; }
+    | T_LT  { $$.i = TOK_T_LT; }
+    | '<'   { $$.i = TOK_T_LT; }
     ;
 
 %%

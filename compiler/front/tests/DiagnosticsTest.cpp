@@ -30,8 +30,9 @@ std::vector<std::string> lines(const std::string& text) {
 TEST(Diagnostics, FileInputFramesCarryItsNameAndLine) {
     TempFolder dir;
     std::string path = dir.write("script.q", "on start {\n#warning check this\n  x = 1 2;\n}\n");
-    MessageCapture capture;
     Compilation compilation;
+    compilation.declareTestNames();
+    MessageCapture capture;
     EXPECT_EQ(compilation.parseFile(path), 1);
     std::vector<std::string> got = lines(capture.str());
     ASSERT_EQ(got.size(), 2u) << capture.str();

@@ -127,6 +127,11 @@ struct Compilation {
         parser.setInput(nullptr);
         return result;
     }
+    // Declares the names that the tests' script fragments use, so that the
+    // errors they show are the ones they are about, not unknown names.
+    void declareTestNames() {
+        parseString("variables { int x, a, b, c, i; int arr[4]; }\nint f(int p, int q);\n");
+    }
     int parseFile(const std::string& path) {
         InputFile input(path.c_str());
         parser.setInput(&input);

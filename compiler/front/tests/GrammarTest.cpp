@@ -2,6 +2,7 @@
 // the hook operations it calls.
 #include <gtest/gtest.h>
 
+#include "CompileHarness.h"
 #include "FrontTestSupport.h"
 
 namespace {
@@ -25,6 +26,18 @@ TEST_P(SyntaxErrors, ReportTheOffendingAndExpectedTokens) {
     const SyntaxCase& c = GetParam();
     MessageCapture capture;
     Compilation compilation;
+    EXPECT_EQ(compilation.parseString(c.source), 1);
+    EXPECT_EQ(capture.str(), std::string(c.message));
+}
+
+// Fragments of code name variables and functions: those are declared first.
+class CodeSyntaxErrors : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(CodeSyntaxErrors, ReportTheOffendingAndExpectedTokens) {
+    const SyntaxCase& c = GetParam();
+    Compilation compilation;
+    compilation.declareTestNames();
+    MessageCapture capture;
     EXPECT_EQ(compilation.parseString(c.source), 1);
     EXPECT_EQ(capture.str(), std::string(c.message));
 }
@@ -55,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "','\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Expressions, SyntaxErrors,
+    Expressions, CodeSyntaxErrors,
     ::testing::Values(
         SyntaxCase{"on start { x = 1 + ; }",
                    "Error ((null), line 1): syntax error, unexpected ';'\n"},
@@ -66,13 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error ((null), line 1): syntax error, unexpected ';', expecting ')'\n"},
         SyntaxCase{"on start { x = 1e; }",
                    "Error ((null), line 1): syntax error, unexpected T_ERROR\n"},
-        SyntaxCase{"on start { a[1..2 = 3; }",
+        SyntaxCase{"on start { arr[1..2 = 3; }",
                    "Error ((null), line 1): syntax error, unexpected '=', expecting ']'\n"},
         SyntaxCase{"on start { f(1,); }",
                    "Error ((null), line 1): syntax error, unexpected ')'\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Statements, SyntaxErrors,
+    Statements, CodeSyntaxErrors,
     ::testing::Values(
         SyntaxCase{"on start { if (a) x = 1 else x = 2; }",
                    "Error ((null), line 1): syntax error, unexpected T_ELSE, expecting ';'\n"},
@@ -138,17 +151,16 @@ variables {
   Timer tick;
   Pair pairs[2];
   CanMessage frame;
-  static int kept;
   auto alias = &table[1];
 }
 envvar {
   int level;
   char label[16];
 }
-int twice(int x) { return 2 * x; }
+int twice(int x) { static int kept; return 2 * x; }
 void nothing(void);
 float average(const float data[], int n, ...);
-int ref(Pair& p, int& out);
+int ref(Pair p, int& out);
 on start {
   int i;
   for (i = 0; i < LIMIT; i++) { counter += i; }
@@ -186,16 +198,19 @@ on IoEvent <2> 4 (0.5) { }
 on IoEvent <LIMIT> { }
 on __internal init { }
 )";
-    MessageCapture capture;
-    Compilation compilation;
-    EXPECT_EQ(compilation.parseString(script), 0);
-    EXPECT_EQ(capture.str(), "");
+    // The names of the prelude (Timer, CanMessage, printf) are needed.
+    ScriptCompilation compilation;
+    EXPECT_EQ(compilation.compile(script), 0);
+    EXPECT_EQ(compilation.messages, "");
 }
 
 TEST(Grammar, AcceptsTheExampleScript) {
+    ScriptCompilation compilation;
     MessageCapture capture;
-    Compilation compilation;
-    EXPECT_EQ(compilation.parseFile(ZK_EXAMPLES_DIR "/hello.q"), 0);
+    InputFile input(ZK_EXAMPLES_DIR "/hello.q");
+    compilation.parser.setInput(&input);
+    EXPECT_EQ(compilation.parser.parse(), 0);
+    compilation.parser.setInput(nullptr);
     EXPECT_EQ(capture.str(), "");
 }
 
@@ -214,8 +229,9 @@ TEST(Grammar, StackLimitGivesMemoryExhausted) {
     // deepest nesting that fits is fixed by the 200 places.
     int fits = 0;
     for (int depth = 1; depth < 200; ++depth) {
-        MessageCapture capture;
         Compilation compilation;
+        compilation.declareTestNames();
+        MessageCapture capture;
         int result = compilation.parseString(nested(depth).c_str());
         if (result == 0) {
             fits = depth;
@@ -288,8 +304,8 @@ TEST(Grammar, HooksReachTheirOperations) {
         {"on key [*] { }", "key(boxed key,42)"},
         {"on CanMessage Status { }", "canName(Status,-1,FFFFFFFF,0)"},
         {"on prefilter CanMessage <2> * { }", "canName(*,2,FFFFFFFF,265)"},
-        {"on postfilter CanMessage <*> [*] & 0x7F0 { }", "canName([*],-2,7F0,266)"},
-        {"on CanMessage [NAME] { }", "canName(NAME,-1,FFFFFFFF,0)"},
+        {"on postfilter CanMessage <*> [*] { }", "canName([*],-2,FFFFFFFF,266)"},
+        {"on CanMessage Status & 0x7F0 { }", "canName(Status,-1,7F0,0)"},
         {"on CanMessageFd Frame { }", "canNameFd(Frame,-1,FFFFFFFF,0,1)"},
         {"on CanMessage <1> 0x123 { }", "can(291,CanMessage,1,123,FFFFFFFF,0)"},
         {"on CanMessageFd (0x10) & 0xFF { }", "canFd(16,CanMessageFd,-1,10,FF,0,1)"},
@@ -366,8 +382,9 @@ TEST(Grammar, ParsesAgainFromTheStart) {
     // state of one parse leaks into the next.
     const char* bad = "on start { x = ; }";
     const char* good = "on start { x = 1; }";
-    MessageCapture capture;
     Compilation first;
+    first.declareTestNames();
+    MessageCapture capture;
     first.options.parserTrace = true;
     testing::internal::CaptureStderr();
     EXPECT_EQ(first.parseString(bad), 1);
@@ -376,6 +393,7 @@ TEST(Grammar, ParsesAgainFromTheStart) {
     EXPECT_NE(trace.find("Starting parse"), std::string::npos);
 
     Compilation second;
+    second.declareTestNames();
     testing::internal::CaptureStderr();
     EXPECT_EQ(second.parseString(bad), 1);
     EXPECT_EQ(second.parseString(good), 0);

@@ -258,8 +258,9 @@ TEST_F(Includes, MessagesNameTheFileAndLineTheyBelongTo) {
     std::string inc = dir_.write("inc.q", "\n#warning in the include\n");
     std::string main = dir_.write("main.q", "// main\n#include \"" + inc +
                                                 "\"\n#warning back\n\non start { x = ; }\n");
-    MessageCapture capture;
     Compilation compilation;
+    compilation.declareTestNames();
+    MessageCapture capture;
     compilation.options.fileChangeReport = true;
     EXPECT_EQ(compilation.parseFile(main), 1);
     EXPECT_EQ(capture.str(), "3: \"" + inc + "\"\n" + "Warning (" + inc +
@@ -271,8 +272,9 @@ TEST_F(Includes, MessagesNameTheFileAndLineTheyBelongTo) {
 TEST_F(Includes, SyntaxErrorInAnIncludedFileNamesThatFile) {
     std::string inc = dir_.write("inc.q", "int f(void) { }\n\nint g(void) { x = ; }\n");
     std::string main = dir_.write("main.q", "#include \"" + inc + "\"\n");
-    MessageCapture capture;
     Compilation compilation;
+    compilation.declareTestNames();
+    MessageCapture capture;
     EXPECT_EQ(compilation.parseFile(main), 1);
     EXPECT_EQ(capture.str(), "Error (" + inc + ", line 3): syntax error, unexpected ';'\n");
 }

@@ -23,13 +23,18 @@ enum : uint32_t {
     kErrorNotSupported = 50,
     kErrorFileExists = 80,
     kErrorInvalidParameter = 87,
+    kErrorBrokenPipe = 109,
     kErrorDiskFull = 112,
     kErrorInsufficientBuffer = 122,
     kErrorModNotFound = 126,
     kErrorProcNotFound = 127,
     kErrorAlreadyExists = 183,
+    kErrorBadExeFormat = 193,
+    kErrorFilenameExcedRange = 206,
     kErrorMoreData = 234,
     kErrorNoMoreItems = 259,
+    kErrorDirectory = 267,  // a working folder that is not a folder
+    kErrorNotOwner = 288,  // releasing a mutex the thread does not own
     kErrorKeyDeleted = 1018,  // a registry key deleted while open
     kErrorBadKeyset = 0x80090016u,  // NTE_BAD_KEYSET
 };

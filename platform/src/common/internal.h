@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "zplat/clock.h"
 #include "zplat/random.h"
@@ -16,6 +17,15 @@ bool rawRead(intptr_t handle, void* buffer, size_t length, size_t& got);
 bool rawSeekCurrent(intptr_t handle, int64_t delta);
 
 uint32_t currentProcessId();
+
+// What follows the program name (by the C runtime's rule for it) and the
+// blanks after it.
+std::string_view commandLineAfterProgram(std::string_view line);
+
+// The system's ShellExecute, behind the test hook of process.h.
+intptr_t systemShellExecute(std::string_view verb, std::string_view file,
+                            std::string_view parameters, std::string_view directory,
+                            int showCommand);
 
 UtcTime systemUtcNow();
 bool systemRandomBytes(void* buffer, size_t length);
