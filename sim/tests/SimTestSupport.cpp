@@ -81,8 +81,10 @@ std::string programCommand(const std::string& name, const std::vector<std::strin
     std::string file = name;
 #endif
     std::string command = zplat::quoteArgument(zplat::joinPath(zplat::programDirectory(), file));
-    for (const std::string& a : args)
-        command += " " + zplat::quoteArgument(a);
+    for (const std::string& a : args) {
+        command += ' ';
+        command += zplat::quoteArgument(a);
+    }
     return command;
 }
 
