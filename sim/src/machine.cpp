@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kMutexPool = 16;
 constexpr size_t kAliveSlots = 64;
-constexpr uint32_t kAliveMagic = 0x56494C41u;  // "ALIV"
+constexpr uint32_t kAliveMagic = 0x56494C41u; // "ALIV"
 constexpr int kPeerDepth = 8;
 constexpr int64_t kLogLimit = 16 * 1024 * 1024;
 constexpr uint64_t kPeerSenderBase = 0xFFFFFFFF00000000ull;
@@ -34,7 +34,9 @@ struct AliveRecord {
     uint64_t nonce;
 };
 
-std::string aliveName(size_t slot) { return zplat::cformat("zelmar-sim-alive-%u", unsigned(slot)); }
+std::string aliveName(size_t slot) {
+    return zplat::cformat("zelmar-sim-alive-%u", unsigned(slot));
+}
 
 // Who this process is among the processes that use simulators: one of a fixed
 // set of small shared sections, claimed for the process's whole life (a
@@ -42,7 +44,7 @@ std::string aliveName(size_t slot) { return zplat::cformat("zelmar-sim-alive-%u"
 // free again). Open-path entries carry the slot and a random nonce; an entry
 // whose slot has no section, or another nonce, belongs to a process that ended.
 class ProcessIdentity {
-public:
+  public:
     static ProcessIdentity& get() {
         // Never destroyed: the slot stays claimed until the process ends.
         static ProcessIdentity* identity = new ProcessIdentity;
@@ -52,7 +54,7 @@ public:
     int slot = -1;
     uint64_t nonce = 0;
 
-private:
+  private:
     ProcessIdentity() {
         if (!zplat::randomBytes(&nonce, sizeof nonce))
             nonce = zplat::monotonicMicroseconds() ^ (uint64_t(zplat::currentProcessId()) << 32);
@@ -130,7 +132,7 @@ std::string environmentDirectory() {
     return dir && !dir->empty() ? *dir : Machine::defaultDirectory();
 }
 
-}  // namespace
+} // namespace
 
 // The watcher of the current machine is stopped at exit on POSIX, before the
 // libraries it calls into are torn down. (On Windows the system ends the
@@ -197,8 +199,7 @@ bool Machine::open() {
     std::string key = directoryKey(dir_);
     uint64_t hash = fnv1a(key);
     mutex_ = std::make_unique<zplat::NamedMutex>();
-    if (!mutex_->create(zplat::cformat("zelmar-sim-lock-%u", unsigned(hash % kMutexPool)),
-                        false)) {
+    if (!mutex_->create(zplat::cformat("zelmar-sim-lock-%u", unsigned(hash % kMutexPool)), false)) {
         error_ = "cannot create the machine's lock";
         return false;
     }
@@ -319,7 +320,9 @@ Machine::Lock::~Lock() {
         machine_.mutex_->unlock();
 }
 
-uint64_t Machine::nowUs() { return zplat::monotonicMicroseconds(); }
+uint64_t Machine::nowUs() {
+    return zplat::monotonicMicroseconds();
+}
 
 uint64_t Machine::deviceClockUs(size_t device, uint64_t machineUs) {
     if (!layout_ || device >= kMaxDevices)
@@ -633,7 +636,7 @@ void Machine::clearRequestLog() {
 bool Machine::ownerAlive(uint32_t slot, uint64_t nonce) {
     ProcessIdentity& me = ProcessIdentity::get();
     if (slot == 0xFFFFFFFFu)
-        return true;  // a process without a slot: assume it lives
+        return true; // a process without a slot: assume it lives
     if (static_cast<int>(slot) == me.slot)
         return nonce == me.nonce;
     zplat::SharedSection probe;
@@ -649,8 +652,8 @@ bool Machine::ownerAlive(uint32_t slot, uint64_t nonce) {
     return alive;
 }
 
-int Machine::registerOpen(std::string_view path, uint32_t access, uint32_t share,
-                          bool exclusiveUse, uint32_t* error) {
+int Machine::registerOpen(std::string_view path, uint32_t access, uint32_t share, bool exclusiveUse,
+                          uint32_t* error) {
     constexpr uint32_t kRead = 0x80000000u, kWrite = 0x40000000u;
     constexpr uint32_t kShareRead = 1, kShareWrite = 2;
     if (!layout_) {
@@ -757,8 +760,7 @@ bool Machine::waitUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
         uint64_t wait = std::min<uint64_t>(deadline - now, 1000);
         std::unique_lock<std::mutex> lock(watchMutex_);
         uint64_t seen = changes_;
-        changed_.wait_for(lock, std::chrono::microseconds(wait),
-                          [&] { return changes_ != seen; });
+        changed_.wait_for(lock, std::chrono::microseconds(wait), [&] { return changes_ != seen; });
     }
 }
 
@@ -798,4 +800,4 @@ void Machine::stopWatcher() {
         watcher_.detach();
 }
 
-}  // namespace zsim
+} // namespace zsim

@@ -16,7 +16,7 @@ std::string gRoot;
 std::string gMachine;
 
 class SimEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         gRoot = zplat::makeTempDirectory("zsim_test_");
         ASSERT_FALSE(gRoot.empty());
@@ -43,9 +43,11 @@ void putWord(std::string& s, uint32_t v) {
         s += static_cast<char>(v >> (8 * i));
 }
 
-}  // namespace
+} // namespace
 
-const std::string& machineDirectory() { return gMachine; }
+const std::string& machineDirectory() {
+    return gMachine;
+}
 
 void SimTest::SetUp() {
     std::string error;
@@ -161,4 +163,4 @@ std::string container(size_t codeBytes) {
     return c;
 }
 
-}  // namespace simtest
+} // namespace simtest
