@@ -520,21 +520,24 @@ void Machine::noteEnvvarChange(size_t device) {
     kick();
 }
 
-Faults Machine::faults() {
+std::shared_ptr<const Faults> Machine::currentFaults() {
+    static const auto none = std::make_shared<const Faults>();
     if (!layout_)
-        return {};
+        return none;
     // The file is replaced whole, so it can be read without the machine lock;
     // a change after the generation was read raises it again.
     uint32_t generation = loadWord(layout_->faultGeneration);
     std::lock_guard<std::mutex> lock(faultMutex_);
-    if (generation != faultGeneration_) {
+    if (generation != faultGeneration_ || !faults_) {
         std::string text;
         zplat::readFile(zplat::joinPath(dir_, "faults.txt"), text, true);
-        faults_ = parseFaults(text);
+        faults_ = std::make_shared<const Faults>(parseFaults(text));
         faultGeneration_ = generation;
     }
     return faults_;
 }
+
+Faults Machine::faults() { return *currentFaults(); }
 
 bool Machine::setFaults(const Faults& faults) {
     if (!layout_)
@@ -552,19 +555,17 @@ bool Machine::setFaults(const Faults& faults) {
 bool Machine::deviceMissing(size_t device) {
     if (device >= hardware_.devices.size())
         return true;
-    Faults f = faults();
-    return f.missing.count(hardware_.devices[device].name) != 0;
+    return currentFaults()->missing.count(hardware_.devices[device].name) != 0;
 }
 
 bool Machine::busOff(size_t device, uint32_t channel) {
     if (device >= hardware_.devices.size())
         return false;
-    Faults f = faults();
-    return f.busOff.count({hardware_.devices[device].name, channel}) != 0;
+    return currentFaults()->busOff.count({hardware_.devices[device].name, channel}) != 0;
 }
 
 bool Machine::takeRequestFault(size_t device, std::string_view key, int64_t* status) {
-    if (device >= hardware_.devices.size() || faults().requests.empty())
+    if (device >= hardware_.devices.size() || currentFaults()->requests.empty())
         return false;
     const std::string& name = hardware_.devices[device].name;
     std::string wanted = lowerCase(key);

@@ -316,3 +316,99 @@ TEST_F(DeviceIo, DriversMapMemoryIntoTheCallerAndServeReadsAndWrites) {
 }
 
 } // namespace
+
+namespace {
+
+// A provider that serves one path of its own, for the routing of zplat.
+struct FakeProvider {
+    static inline uint32_t lastCode = 0;
+    static inline int closes = 0;
+    static inline uint8_t memory[4] = {};
+
+    static intptr_t open(const char* path, uint32_t, uint32_t, uint32_t, uint32_t* error) {
+        if (std::string(path) == "\\\\.\\fake")
+            return 0x777;
+        *error = 1234;
+        return zplat::kInvalidDevice;
+    }
+    static int ioControl(intptr_t, uint32_t code, const void*, uint32_t, void*, uint32_t outSize,
+                         uint32_t* returned, uint32_t* error) {
+        lastCode = code;
+        *returned = outSize / 2;
+        *error = 4321;
+        return code == 1;
+    }
+    static int read(intptr_t, void*, uint32_t size, uint32_t* n, uint32_t*) {
+        *n = size;
+        return 1;
+    }
+    static int write(intptr_t, const void*, uint32_t, uint32_t* n, uint32_t* error) {
+        *n = 0;
+        *error = 5;
+        return 0;
+    }
+    static int close(intptr_t, uint32_t*) {
+        ++closes;
+        return 1;
+    }
+    static void* mapped(intptr_t, uint64_t answer, uint32_t* error) {
+        *error = 87;
+        return answer == 9 ? memory : nullptr;
+    }
+    static constexpr zplat::DeviceProvider table = {
+        zplat::kDeviceProviderVersion, open, ioControl, read, write, close, mapped};
+};
+
+TEST(DeviceRouting, EachHandleStaysWithTheProviderThatOpenedIt) {
+    zplat::setDeviceProvider(&FakeProvider::table);
+    DeviceHandle h = zplat::openDevice("\\\\.\\fake", kRw, 0);
+    ASSERT_EQ(h, 0x777);
+    EXPECT_EQ(zplat::getLastError(), 0u);
+    EXPECT_EQ(zplat::openDevice("\\\\.\\zcany0.info", kRw, 0), kInvalidDevice);
+    EXPECT_EQ(zplat::getLastError(), 1234u);
+
+    // Installing another provider does not move the open handle.
+    zplat::setDeviceProvider(zsim::deviceProvider());
+    uint32_t returned = 0;
+    char buffer[8];
+    EXPECT_TRUE(zplat::deviceIoControl(h, 1, buffer, 8, buffer, 8, &returned));
+    EXPECT_EQ(returned, 4u);
+    EXPECT_FALSE(zplat::deviceIoControl(h, 2, buffer, 8, buffer, 8, &returned));
+    EXPECT_EQ(zplat::getLastError(), 4321u);
+    EXPECT_EQ(FakeProvider::lastCode, 2u);
+    EXPECT_TRUE(zplat::readDevice(h, buffer, 8, &returned));
+    EXPECT_EQ(returned, 8u);
+    EXPECT_FALSE(zplat::writeDevice(h, buffer, 8, &returned));
+    EXPECT_EQ(zplat::getLastError(), 5u);
+    EXPECT_EQ(zplat::deviceMappedAddress(h, 9), FakeProvider::memory);
+    EXPECT_EQ(zplat::deviceMappedAddress(h, 8), nullptr);
+    EXPECT_EQ(zplat::getLastError(), 87u);
+    EXPECT_TRUE(zplat::closeDevice(h));
+    EXPECT_EQ(FakeProvider::closes, 1);
+    EXPECT_FALSE(zplat::closeDevice(h));
+    EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidHandle);
+    zplat::setDeviceProvider(nullptr);
+}
+
+TEST_F(DeviceIo, TheLegacyDeviceExistsWhenTheHardwareHasOne) {
+    std::string hw = zsim::defaultHardwareText();
+    hw.replace(hw.find("legacy_device = no"), 18, "legacy_device = yes");
+    std::string error;
+    ASSERT_TRUE(machine().setup(hw, true, &error)) << error;
+    // This process's machine has the new hardware: serve device I/O from it.
+    zplat::setDeviceProvider(zsim::deviceProvider());
+    DeviceHandle h = zplat::openDevice("\\\\.\\V_CAN", kRw, kShared, zplat::kDeviceOverlapped);
+    ASSERT_NE(h, kInvalidDevice);
+    char buffer[376] = {};
+    uint32_t returned = 0;
+    // No family serves it yet; and it is no card.
+    EXPECT_FALSE(zplat::deviceIoControl(h, 0x08012000, buffer, 91, buffer, 91, &returned));
+    EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidFunction);
+    EXPECT_FALSE(zplat::deviceIoControl(h, 0x8000209C, buffer, 376, buffer, 376, &returned));
+    EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidFunction);
+    EXPECT_EQ(machine().requestLog().back().device, "V_CAN");
+    EXPECT_TRUE(zplat::closeDevice(h));
+    zplat::setDeviceProvider(nullptr);
+}
+
+} // namespace

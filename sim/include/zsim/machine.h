@@ -242,8 +242,10 @@ class ZSIM_API Machine {
     std::atomic<uint32_t> nextEndpoint_{1};
     std::vector<std::unique_ptr<BusPeer>> peers_;
 
+    std::shared_ptr<const Faults> currentFaults();
+
     uint32_t faultGeneration_ = 0xFFFFFFFFu;
-    Faults faults_;
+    std::shared_ptr<const Faults> faults_;
     std::mutex faultMutex_;
 
     std::mutex watchMutex_;
