@@ -247,10 +247,25 @@ void ChannelLibrary::listen(const std::shared_ptr<Handle>& handle) {
 
 void ChannelLibrary::closeHandles(std::vector<std::shared_ptr<Handle>> handles) {
     // Outside the library lock: a callback running now may need it.
+    zsim::Machine& m = zsim::Machine::current();
+    bool fromCallback = m.onWatcherThread();
     for (const auto& h : handles) {
         if (h->listening)
-            h->machine.removeListener(h.get());
+            m.removeListener(h.get());
     }
+    std::vector<std::shared_ptr<Handle>> retired;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fromCallback) {
+            retired_.insert(retired_.end(), handles.begin(), handles.end());
+            return;
+        }
+        retired.swap(retired_);
+    }
+    // Waits until no poll of a handle retired in a callback runs any more;
+    // then the handles are freed, outside the lock.
+    for (const auto& h : retired)
+        m.removeListener(h.get());
 }
 
 void ChannelLibrary::initialize() {

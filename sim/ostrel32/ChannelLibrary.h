@@ -153,6 +153,9 @@ class ChannelLibrary {
     std::vector<ChannelRef> channels_;
     std::map<int32_t, std::shared_ptr<Handle>> handles_;
     std::map<int64_t, EnvvarRef> envvars_;
+    // Handles closed from a callback: the watcher may still be in their poll,
+    // so they are freed by the next close or unload made elsewhere.
+    std::vector<std::shared_ptr<Handle>> retired_;
     int32_t nextEnvvar_ = 1;
 };
 

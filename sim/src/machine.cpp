@@ -537,7 +537,9 @@ std::shared_ptr<const Faults> Machine::currentFaults() {
     return faults_;
 }
 
-Faults Machine::faults() { return *currentFaults(); }
+Faults Machine::faults() {
+    return *currentFaults();
+}
 
 bool Machine::setFaults(const Faults& faults) {
     if (!layout_)
@@ -740,6 +742,11 @@ void Machine::removeListener(Listener* listener) {
     listeners_.erase(listener);
     if (std::this_thread::get_id() != watcherId_)
         roundDone_.wait(lock, [this] { return !polling_; });
+}
+
+bool Machine::onWatcherThread() const {
+    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(watchMutex_));
+    return watcher_.joinable() && std::this_thread::get_id() == watcherId_;
 }
 
 void Machine::kick() {

@@ -7,6 +7,7 @@
 #include "SimTestSupport.h"
 #include "zplat/files.h"
 #include "zplat/paths.h"
+#include "zsim/devicestate.h"
 #include "zsim/peer.h"
 
 namespace {
@@ -142,6 +143,24 @@ TEST_F(MachineTest, OpenPathsFollowTheSharingRules) {
         m.unregisterOpen(second);
         m.unregisterOpen(elsewhere);
     }
+}
+
+TEST_F(MachineTest, DevicesKeepParameterMemoryAndALoggerItsVolume) {
+    zsim::Machine& m = machine();
+    zsim::Machine::Lock lock(m);
+    zsim::DeviceStore classic(m, deviceIndex("zcany0"));
+    EXPECT_EQ(classic.readParamMemory(), std::string(2048, '\xFF'));
+    std::string memory(2048, '\0');
+    memory[7] = 'x';
+    ASSERT_TRUE(classic.writeParamMemory(memory));
+    EXPECT_FALSE(classic.writeParamMemory("short"));
+    EXPECT_EQ(zsim::DeviceStore(m, deviceIndex("zcany0")).readParamMemory(), memory);
+
+    zsim::DeviceStore logger(m, deviceIndex("zcany1"));
+    zplat::FileStatus st;
+    ASSERT_TRUE(zplat::fileStatus(logger.volumePath(), &st));
+    EXPECT_EQ(st.size, 16 * 1024 * 1024);
+    EXPECT_FALSE(zplat::fileExists(classic.volumePath()));
 }
 
 // A machine of its own folder, with a responder on bus 0.

@@ -723,6 +723,34 @@ TEST_F(Ostrel, ACallbackMayUseTheLibraryAndRemoveItself) {
     EXPECT_EQ(ctx.removed.load(), canOK);
 }
 
+// A callback that closes its own channel.
+struct SelfClosing {
+    canHandle handle = -1;
+    std::atomic<canStatus> closed{1};
+
+    static void ZK_STDCALL callback(canHandle h, void* context, uint32_t) {
+        auto* c = static_cast<SelfClosing*>(context);
+        c->closed = canClose(h);
+    }
+};
+
+TEST_F(Ostrel, ACallbackMayCloseItsOwnChannel) {
+    defineEnvvar("zcanf0", "Count", zsim::kEnvvarInt, 4);
+    SelfClosing ctx;
+    ctx.handle = canOpenChannel(kFdA, 0);
+    ASSERT_EQ(zmSetNotifyCallback(ctx.handle, &SelfClosing::callback, &ctx, zmNOTIFY_ENVVAR),
+              canOK);
+    canHandle writer = canOpenChannel(kFdA + 1, 0);
+    int64_t count = zmScriptEnvvarOpen(writer, "Count", nullptr, nullptr);
+    ASSERT_EQ(zmScriptEnvvarSetInt(count, 1), canOK);
+    ASSERT_TRUE(machine().waitUntil([&] { return ctx.closed.load() != 1; }, 20000));
+    EXPECT_EQ(ctx.closed.load(), canOK);
+    EXPECT_EQ(canBusOn(ctx.handle), canERR_BADHANDLE);
+    // The library goes on working: another change reaches nobody, and closes are clean.
+    ASSERT_EQ(zmScriptEnvvarSetInt(count, 2), canOK);
+    EXPECT_EQ(canClose(writer), canOK);
+}
+
 TEST_F(Ostrel, DeviceFilesAreCopiedListedAndDeleted) {
     canHandle h = canOpenChannel(kClassicA, 0);
     std::string host = file("log.txt", "hello device");

@@ -210,6 +210,8 @@ class ZSIM_API Machine {
     // When it returns, the listener is not being polled (unless it is called
     // from the listener's own poll).
     void removeListener(Listener* listener);
+    // True on the watcher thread (inside a listener's poll).
+    bool onWatcherThread() const;
     // Wakes the watcher and the waiters after a change made in this process.
     void kick();
     // Waits until done() holds or timeoutMs passed, checking at least every
