@@ -54,6 +54,8 @@ struct ShellRequest {
     std::string parameters;
     std::string directory;
     int show = kShowNormal;
+
+    bool operator==(const ShellRequest&) const = default;
 };
 
 // The Control Panel item's start: no parameters, the install folder as working folder.

@@ -206,8 +206,8 @@ TEST(MyPanel, DoubleClickStartsTheProgramOrShowsTheErrorBox) {
     {
         LaunchCapture capture;
         EXPECT_EQ(CPlDispatch(nullptr, kCplDblClk, 0, 0), 0);
-        EXPECT_EQ(capture.starts,
-                  std::vector<std::string>{zplat::toNativeSeparators("C:\\Zelmar\\devconf.exe ")});
+        ASSERT_EQ(capture.starts.size(), 1u);
+        EXPECT_EQ(capture.starts[0].file, zplat::toNativeSeparators("C:\\Zelmar\\devconf.exe"));
         EXPECT_TRUE(capture.boxes.empty());
     }
 }

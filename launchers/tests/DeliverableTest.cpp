@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ControlPanel.h"
 #include "LaunchCapture.h"
 #include "RegistrySandbox.h"
 #include "zplat/api.h"
+#include "zplat/clock.h"
 #include "zplat/dynlib.h"
+#include "zplat/env.h"
 #include "zplat/files.h"
 #include "zplat/lasterror.h"
 #include "zplat/paths.h"
@@ -86,7 +89,9 @@ TEST_F(Applet, DoubleClickReadsTheInstallFolderFromTheRegistry) {
     {
         LaunchCapture capture;
         EXPECT_EQ(cplApplet_(nullptr, kCplDblClk, 0, 0), 0);
-        EXPECT_EQ(capture.starts, std::vector<std::string>{"/opt/zelmar/driver/devconf.exe "});
+        ShellRequest expected{"open", "/opt/zelmar/driver/devconf.exe", "", "/opt/zelmar/driver",
+                              1};
+        EXPECT_EQ(capture.starts, std::vector<ShellRequest>{expected});
         EXPECT_TRUE(capture.boxes.empty());
     }
 }
@@ -124,6 +129,47 @@ TEST(ShellLauncher, ShowsTheErrorAndExitsWith0WithoutTheInstallFolder) {
     ASSERT_TRUE(zplat::readFile(err, text));
     EXPECT_EQ(text, "Error: The configuration program '' could not be started.\n"
                     "Try to reinstall the driver package.\n");
+}
+
+// The launcher does not wait for the program it starts: the test waits for
+// the probe's report, which appears whole.
+bool waitForReport(const std::string& path, std::string& content) {
+    for (int i = 0; i < 6000; ++i) {
+        if (zplat::fileExists(path))
+            return zplat::readFile(path, content);
+        zplat::sleepMilliseconds(5);
+    }
+    return false;
+}
+
+TEST(ShellLauncher, StartsTheProgramWithTheSameArgumentsAndNoShell) {
+    RegistrySandbox registry;
+    const std::string folder = zplat::joinPath(registry.scratch(), "Zelmar Driver");
+    ASSERT_TRUE(zplat::makeDirectory(folder));
+    std::filesystem::copy_file(LAUNCHER_PROBE_PATH, zplat::joinPath(folder, "devconf.exe"));
+    registry.setInstallDirString(folder);
+    const std::string report = zplat::joinPath(registry.scratch(), "report.txt");
+    zplat::setEnv("ZLAUNCH_PROBE_OUT", report);
+
+    const std::string err = zplat::joinPath(registry.scratch(), "stderr.txt");
+    EXPECT_EQ(runShellLauncher("-device 3 'two words' '' 'say \"hi\"' 'back\\' "
+                               "'$(touch injected)' ';' 'x; touch injected' '&' '|'",
+                               err),
+              0);
+    zplat::unsetEnv("ZLAUNCH_PROBE_OUT");
+    // A failed start shows its box at once; then there is nothing to wait for.
+    std::string errText;
+    ASSERT_TRUE(zplat::readFile(err, errText));
+    ASSERT_EQ(errText, "");
+
+    std::string text;
+    ASSERT_TRUE(waitForReport(report, text));
+    EXPECT_EQ(text, "cwd " + folder +
+                        "\n"
+                        "arg -device\narg 3\narg two words\narg \narg say \"hi\"\narg back\\\n"
+                        "arg $(touch injected)\narg ;\narg x; touch injected\narg &\narg |\n");
+
+    EXPECT_FALSE(zplat::fileExists(zplat::joinPath(folder, "injected")));
 }
 #endif
 

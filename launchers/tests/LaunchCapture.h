@@ -2,11 +2,23 @@
 // the platform's test hooks, and answers the starts with a chosen shell result.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "ConfigLauncher.h"
 #include "zplat/process.h"
 #include "zplat/ui.h"
+
+namespace launchers {
+
+// For readable test failures.
+inline void PrintTo(const ShellRequest& r, std::ostream* os) {
+    *os << "{verb \"" << r.verb << "\", file \"" << r.file << "\", parameters \"" << r.parameters
+        << "\", directory \"" << r.directory << "\", show " << r.show << "}";
+}
+
+} // namespace launchers
 
 namespace launchers::test {
 
@@ -20,8 +32,9 @@ struct Box {
 class LaunchCapture {
   public:
     explicit LaunchCapture(intptr_t shellResult = 42) : shellResult_(shellResult) {
-        zplat::setShellExecuteHook([this](std::string_view commandLine) {
-            starts.emplace_back(commandLine);
+        zplat::setShellExecuteRequestHook([this](const zplat::ShellExecuteRequest& r) {
+            starts.push_back({std::string(r.verb), std::string(r.file), std::string(r.parameters),
+                              std::string(r.directory), r.showCommand});
             return shellResult_;
         });
         zplat::setMessageBoxHook(
@@ -31,7 +44,7 @@ class LaunchCapture {
             });
     }
     ~LaunchCapture() {
-        zplat::setShellExecuteHook({});
+        zplat::setShellExecuteRequestHook({});
         zplat::setMessageBoxHook({});
     }
     LaunchCapture(const LaunchCapture&) = delete;
@@ -39,7 +52,7 @@ class LaunchCapture {
 
     void setShellResult(intptr_t result) { shellResult_ = result; }
 
-    std::vector<std::string> starts; // as the hook sees them: file + " " + parameters
+    std::vector<ShellRequest> starts;
     std::vector<Box> boxes;
 
   private:

@@ -102,27 +102,6 @@ TEST(ProgramPath, JoinsTheFolderWithOneSeparator) {
 #endif
 }
 
-TEST(ShellRequests, OpenTheProgramInTheInstallFolder) {
-    const std::string folder = native("C:\\Zelmar\\");
-    ShellRequest panel = panelLaunchRequest(folder);
-    EXPECT_EQ(panel.verb, "open");
-    EXPECT_EQ(panel.file, native("C:\\Zelmar\\devconf.exe"));
-    EXPECT_EQ(panel.parameters, "");
-    EXPECT_EQ(panel.directory, folder);
-    EXPECT_EQ(panel.show, 1);
-
-    for (bool wow64 : {false, true}) {
-        SCOPED_TRACE(wow64);
-        ShellRequest shell = compatibilityLaunchRequest(folder, wow64, "-n \"2\"  x");
-        EXPECT_EQ(shell.verb, "open");
-        EXPECT_EQ(shell.file,
-                  native(wow64 ? "C:\\Zelmar\\32\\devconf.exe" : "C:\\Zelmar\\devconf.exe"));
-        EXPECT_EQ(shell.parameters, "-n \"2\"  x");
-        EXPECT_EQ(shell.directory, folder); // never the "32" subfolder
-        EXPECT_EQ(shell.show, 1);
-    }
-}
-
 // How the registry is set up before a launch.
 enum class Registry { NoKey, NoValue, Folder };
 
@@ -156,8 +135,9 @@ TEST(PanelLaunch, StartsTheProgramOrShowsTheOneErrorBox) {
         EXPECT_EQ(launchFromControlPanel(registry.installFolderKey()), 0);
 
         if (c.started) {
-            ASSERT_EQ(capture.starts.size(), 1u);
-            EXPECT_EQ(capture.starts[0], native("C:\\Zelmar\\Driver\\devconf.exe") + " ");
+            ShellRequest expected{"open", native("C:\\Zelmar\\Driver\\devconf.exe"), "",
+                                  native("C:\\Zelmar\\Driver"), 1};
+            EXPECT_EQ(capture.starts, std::vector<ShellRequest>{expected});
         } else {
             EXPECT_TRUE(capture.starts.empty());
         }
@@ -189,8 +169,9 @@ TEST(CompatibilityLaunch, PassesTheCommandLineOnUnchanged) {
         registry.setInstallDirString(native("C:\\Zelmar"));
         LaunchCapture capture;
         EXPECT_EQ(launchCompatibility(line, false, registry.installFolderKey()), 0);
-        ASSERT_EQ(capture.starts.size(), 1u);
-        EXPECT_EQ(capture.starts[0], native("C:\\Zelmar\\devconf.exe") + " " + line);
+        ShellRequest expected{"open", native("C:\\Zelmar\\devconf.exe"), line, native("C:\\Zelmar"),
+                              1};
+        EXPECT_EQ(capture.starts, std::vector<ShellRequest>{expected});
         EXPECT_TRUE(capture.boxes.empty());
     }
 }
@@ -200,8 +181,10 @@ TEST(CompatibilityLaunch, Wow64ProcessStartsTheProgramInThe32Subfolder) {
     registry.setInstallDirString(native("C:\\Zelmar\\"));
     LaunchCapture capture;
     EXPECT_EQ(launchCompatibility("-x", true, registry.installFolderKey()), 0);
-    ASSERT_EQ(capture.starts.size(), 1u);
-    EXPECT_EQ(capture.starts[0], native("C:\\Zelmar\\32\\devconf.exe") + " -x");
+    // The working folder is the install folder itself, not the "32" subfolder.
+    ShellRequest expected{"open", native("C:\\Zelmar\\32\\devconf.exe"), "-x",
+                          native("C:\\Zelmar\\"), 1};
+    EXPECT_EQ(capture.starts, std::vector<ShellRequest>{expected});
 }
 
 TEST(CompatibilityLaunch, FailureNamesThePathBuiltSoFar) {
