@@ -27,8 +27,14 @@ intptr_t systemShellExecute(std::string_view verb, std::string_view file,
                             std::string_view parameters, std::string_view directory,
                             int showCommand);
 
+// The system's trace channel (OutputDebugString, or ZELMAR_TRACE on POSIX).
+void systemDebugOutput(const char* text);
+
 UtcTime systemUtcNow();
 bool systemRandomBytes(void* buffer, size_t length);
 RandomFailure systemKeyContainerRandom(const char* container, void* buffer, size_t length);
+
+int systemMessageBox(void* owner, std::string_view text, std::string_view caption,
+                     uint32_t style);
 
 } // namespace zplat::detail
