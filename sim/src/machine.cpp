@@ -758,7 +758,7 @@ void Machine::removeListener(Listener* listener) {
 }
 
 bool Machine::onWatcherThread() const {
-    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(watchMutex_));
+    std::lock_guard<std::mutex> lock(watchMutex_);
     return watcher_.joinable() && std::this_thread::get_id() == watcherId_;
 }
 
