@@ -11,14 +11,12 @@ namespace rp {
 enum : int32_t { kCanOk = 0, kCanErrNoMsg = -2, kCanErrTimeout = -7 };
 
 // Frame flags of the channel library.
-enum : uint32_t {
-    kMsgRemote = 0x01,
-    kMsgStandard = 0x02,
-    kMsgExtended = 0x04,
-    kMsgErrorFrame = 0x20,
-    kMsgTxAck = 0x40,
-    kMsgTxRequest = 0x80,
-};
+constexpr uint32_t kMsgRemote = 0x01;
+constexpr uint32_t kMsgStandard = 0x02;
+constexpr uint32_t kMsgExtended = 0x04;
+constexpr uint32_t kMsgErrorFrame = 0x20;
+constexpr uint32_t kMsgTxAck = 0x40;
+constexpr uint32_t kMsgTxRequest = 0x80;
 
 // Channel data items.
 enum : int32_t {
