@@ -42,7 +42,7 @@ bool bareName(std::string_view path) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string windowsFolder() {
 #if defined(_WIN32)
@@ -100,9 +100,8 @@ void IniFile::parse(std::string_view text) {
             continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
-            section = std::string(trim(line.substr(1, close == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : close - 1)));
+            section = std::string(trim(line.substr(
+                1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
             ++ordinal;
             continue;
         }
@@ -113,7 +112,8 @@ void IniFile::parse(std::string_view text) {
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        entries_.push_back({ordinal, section, std::string(trim(line.substr(0, eq))), std::string(value)});
+        entries_.push_back(
+            {ordinal, section, std::string(trim(line.substr(0, eq))), std::string(value)});
     }
 }
 
@@ -131,4 +131,4 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
     return std::nullopt;
 }
 
-}  // namespace rp
+} // namespace rp

@@ -22,7 +22,7 @@ class IniFile {
 
   private:
     struct Entry {
-        int ordinal;  // which section header of the file
+        int ordinal; // which section header of the file
         std::string section;
         std::string key;
         std::string value;
@@ -40,4 +40,4 @@ std::string windowsFolder();
 // name "ZM121032.ini".
 std::string chooseIniPath();
 
-}  // namespace rp
+} // namespace rp

@@ -1,5 +1,6 @@
 #include "SharedTables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Trace.h"
@@ -63,19 +64,19 @@ bool scanU64(std::string_view s, uint64_t* out) {
 
 struct ModelKeyword {
     const char* keyword;
-    const char* variant;  // a second keyword that must also be present, or null
+    const char* variant; // a second keyword that must also be present, or null
     uint32_t hardwareType;
 };
 
 // The device family's product names in DeviceName values, searched in this
 // order; variants come before their plain model.
 constexpr ModelKeyword kModels[] = {
-    {"MARTEN", "FD", 64}, {"MARTEN", nullptr, 48}, {"LYNX", "PRO", 11}, {"LYNX", nullptr, 8},
-    {"OTTER", nullptr, 40}, {"HERON", nullptr, 50}, {"VIRTUAL", nullptr, 1},
-    {"SIMULATED", nullptr, 44},
+    {"MARTEN", "FD", 64},    {"MARTEN", nullptr, 48},    {"LYNX", "PRO", 11},
+    {"LYNX", nullptr, 8},    {"OTTER", nullptr, 40},     {"HERON", nullptr, 50},
+    {"VIRTUAL", nullptr, 1}, {"SIMULATED", nullptr, 44},
 };
 
-}  // namespace
+} // namespace
 
 std::optional<std::vector<int32_t>> rpNumberList(std::string_view text) {
     std::vector<int32_t> out;
@@ -119,12 +120,38 @@ int rpFindFreeClient(const SharedTables& t) {
 
 uint8_t rpHwTypeClass(uint32_t type) {
     switch (type) {
-    case 1: case 2: case 8: case 9: case 40: case 44: case 50: case 52: case 66: case 76:
+    case 1:
+    case 2:
+    case 8:
+    case 9:
+    case 40:
+    case 44:
+    case 50:
+    case 52:
+    case 66:
+    case 76:
         return 3;
-    case 11: case 42: case 48: case 54: case 56: case 58: case 62: case 64: case 68: case 70:
-    case 72: case 74: case 78: case 80: case 84: case 86: case 88: case 90:
+    case 11:
+    case 42:
+    case 48:
+    case 54:
+    case 56:
+    case 58:
+    case 62:
+    case 64:
+    case 68:
+    case 70:
+    case 72:
+    case 74:
+    case 78:
+    case 80:
+    case 84:
+    case 86:
+    case 88:
+    case 90:
         return 5;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -351,4 +378,4 @@ void rpDumpSharedTables(const SharedTables& t) {
     rpTrace("---- End of Shared Memory Dump ----- \n\n");
 }
 
-}  // namespace rp
+} // namespace rp

@@ -4,7 +4,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ChannelLibrary.h"
 #include "IniFile.h"
@@ -17,12 +20,12 @@ constexpr int kMaxChannels = 32;
 constexpr int kStatusBytes = 18;
 
 struct rpDevice {
-    int16_t id;  // -1 ends the list
+    int16_t id; // -1 ends the list
     uint8_t reserved[2];
-    int32_t channel;  // -1 when no channel matched
+    int32_t channel; // -1 when no channel matched
     uint32_t protocolMask;
     uint32_t baudGiven;
-    uint32_t baud;  // kbit/s, 0 when not given
+    uint32_t baud; // kbit/s, 0 when not given
 };
 
 struct rpClient {
@@ -30,7 +33,7 @@ struct rpClient {
     uint8_t reserved;
     int16_t device;
     int32_t channel;
-    int32_t kind;  // 1 CAN, 2 J1939
+    int32_t kind; // 1 CAN, 2 J1939
 };
 
 struct rpChanStatus {
@@ -74,7 +77,7 @@ static_assert(sizeof(SharedTables) == 0x1B8C);
 // Device information of one [DeviceInformation<id>] section.
 struct DeviceInfo {
     uint32_t hardwareType = 0;
-    int32_t channelOnCard = 0;  // Chan=
+    int32_t channelOnCard = 0; // Chan=
     bool serialGiven = false;
     uint64_t serial = 0;
     bool baudGiven = false;
@@ -108,4 +111,4 @@ void rpDumpSharedTables(const SharedTables& t);
 // or more.
 std::optional<std::vector<int32_t>> rpNumberList(std::string_view text);
 
-}  // namespace rp
+} // namespace rp
