@@ -23,7 +23,7 @@ TEST(CanHal, SetupRefusesBadAndTakenChannels) {
     CanHal hal(lib);
     EXPECT_EQ(hal.canSetup(16, 1, 0x1C), -1);
     EXPECT_EQ(hal.canSetup(-1, 1, 0x1C), -1);
-    EXPECT_TRUE(lib.handles.empty());
+    EXPECT_EQ(lib.handleCount(), 0u);
 
     ASSERT_EQ(hal.canSetup(0, 1, 0x1C), 0);
     int32_t h = lib.handleOf(0);
@@ -31,7 +31,7 @@ TEST(CanHal, SetupRefusesBadAndTakenChannels) {
     EXPECT_EQ(lib.at(h).btr1, 0x1C);
     EXPECT_EQ(lib.at(h).outputMode, 4u);
     EXPECT_EQ(hal.canSetup(0, 1, 0x1C), -1);
-    EXPECT_EQ(lib.handles.size(), 1u);
+    EXPECT_EQ(lib.handleCount(), 1u);
     uint8_t d[2] = {1, 2};
     EXPECT_EQ(hal.write(0, 0x80000123, d, 2), 0); // the first set-up still works
 }
@@ -40,18 +40,19 @@ TEST(CanHal, AFailingStepLeavesTheChannelClosed) {
     for (const char* call : {"canSetBusParamsC200", "canSetBusOutputControl"}) {
         FakeChannelLibrary lib;
         CanHal hal(lib);
-        lib.failures[call] = -3;
+        lib.fail(call, -3);
         EXPECT_EQ(hal.canSetup(0, 1, 0x1C), -3) << call;
         EXPECT_FALSE(hal.isOpen(0));
-        EXPECT_FALSE(lib.handles.begin()->second.open) << call;
-        lib.failures.clear();
+        EXPECT_FALSE(lib.anyOpen()) << call;
+        lib.clearFailures();
         EXPECT_EQ(hal.canSetup(0, 1, 0x1C), 0) << call;
     }
     FakeChannelLibrary lib;
     CanHal hal(lib);
-    lib.failures["canOpenChannel"] = -13;
+    lib.fail("canOpenChannel", -13);
     EXPECT_EQ(hal.canSetup(0, 1, 0x1C), -6);
-    lib.failures = {{"canGetChannelData", -3}};
+    lib.clearFailures();
+    lib.fail("canGetChannelData", -3);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(hal.canSetup(1, 1, 0x1C), -3);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -102,12 +103,12 @@ TEST(CanHal, CloseEmptiesTheSlotEvenWhenTheLibraryFails) {
     FakeChannelLibrary lib;
     CanHal hal(lib);
     ASSERT_EQ(hal.canSetup(0, 1, 0x1C), 0);
-    lib.failures["canClose"] = -1;
+    lib.fail("canClose", -1);
     EXPECT_EQ(hal.close(0), -256);
     EXPECT_FALSE(hal.isOpen(0));
     EXPECT_EQ(hal.close(0), -1);
     EXPECT_STREQ(hal.errorText(0), "OK");
-    lib.failures["canGetErrorText"] = -1;
+    lib.fail("canGetErrorText", -1);
     EXPECT_STREQ(hal.errorText(-3), "???");
 }
 

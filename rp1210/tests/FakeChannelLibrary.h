@@ -1,15 +1,21 @@
-// A channel library for tests: channels with their channel data, handles
-// that record what was called on them, frames queued for reading by hand and
-// every written frame kept. Each call can be made to fail.
+// A channel library for tests: channels with their channel data and one
+// virtual bus per channel. A frame written on a handle reaches every other
+// bus-on handle of the channel and, with acknowledgements on, comes back to
+// the writer flagged 0x40 (unless acknowledgements are held). Frames can be
+// queued by hand; every written frame is kept; each call can be made to fail.
 #pragma once
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ChannelLibrary.h"
+#include "zplat/sync.h"
 
 namespace rptest {
 
@@ -40,55 +46,100 @@ class FakeChannelLibrary : public rp::ChannelLibrary {
         uint32_t status = 0;
         std::deque<Frame> rx;
         std::vector<Frame> written;
+        std::shared_ptr<zplat::Event> event;
     };
 
     std::vector<ChannelInfo> channels{ChannelInfo{}, ChannelInfo{}};
-    std::map<std::string, int32_t> failures; // call name -> status it returns
+    std::map<std::string, int32_t> failures;  // call name -> status it returns
     int32_t channelCountStatus = 0;
-    std::vector<std::string> calls;
-    std::map<int32_t, Handle> handles;
+    bool holdAcks = false;  // written frames are not acknowledged by themselves
+    uint32_t clock = 0;
 
-    // The handle of the last channel opened on the channel number, or -1.
-    int32_t handleOf(int32_t channel) const {
+    // The handle last opened on the channel number that is still open, or -1.
+    int32_t handleOf(int32_t channel) {
+        std::lock_guard<std::mutex> hold(lock_);
         int32_t found = -1;
-        for (const auto& [h, st] : handles)
+        for (const auto& [h, st] : handles_)
             if (st.channel == channel && st.open)
                 found = h;
         return found;
     }
-    Handle& at(int32_t handle) { return handles.at(handle); }
+    Handle at(int32_t handle) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return handles_.at(handle);
+    }
+    size_t handleCount() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return handles_.size();
+    }
+    bool anyOpen() {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (const auto& [h, st] : handles_)
+            if (st.open)
+                return true;
+        return false;
+    }
     void queue(int32_t handle, Frame f) {
         std::lock_guard<std::mutex> hold(lock_);
-        handles.at(handle).rx.push_back(std::move(f));
+        deliver(handles_.at(handle), std::move(f));
+    }
+    // Sends a frame on the channel's bus as another node would.
+    void inject(int32_t channel, Frame f) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto& [h, st] : handles_)
+            if (st.channel == channel && st.open && st.busOn)
+                deliver(st, f);
+    }
+    // Acknowledges the oldest written frame of the handle not yet acknowledged.
+    void acknowledge(int32_t handle, size_t index) {
+        std::lock_guard<std::mutex> hold(lock_);
+        Handle& h = handles_.at(handle);
+        Frame f = h.written.at(index);
+        f.flags |= rp::kMsgTxAck;
+        deliver(h, f);
     }
     std::vector<Frame> written(int32_t handle) {
         std::lock_guard<std::mutex> hold(lock_);
-        return handles.at(handle).written;
+        return handles_.at(handle).written;
     }
     void clearWritten(int32_t handle) {
         std::lock_guard<std::mutex> hold(lock_);
-        handles.at(handle).written.clear();
+        handles_.at(handle).written.clear();
     }
-    int count(const std::string& call) const {
-        int n = 0;
-        for (const std::string& c : calls)
-            n += c == call;
-        return n;
+    void setStatus(int32_t handle, uint32_t flags) {
+        std::lock_guard<std::mutex> hold(lock_);
+        handles_.at(handle).status = flags;
+    }
+    void fail(const std::string& call, int32_t status) {
+        std::lock_guard<std::mutex> hold(lock_);
+        failures[call] = status;
+    }
+    void clearFailures() {
+        std::lock_guard<std::mutex> hold(lock_);
+        failures.clear();
+    }
+    int count(const std::string& call) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
     }
 
     void initializeLibrary() override { note("canInitializeLibrary"); }
-    int32_t unloadLibrary() override { return fail("canUnloadLibrary"); }
+    int32_t unloadLibrary() override {
+        note("canUnloadLibrary");
+        return failure("canUnloadLibrary");
+    }
     int32_t getNumberOfChannels(int32_t* count) override {
-        note("canGetNumberOfChannels");
+        std::lock_guard<std::mutex> hold(lock_);
         *count = static_cast<int32_t>(channels.size());
         return channelCountStatus;
     }
     int32_t getChannelData(int32_t channel, int32_t item, void* buffer, size_t size) override {
-        if (int32_t f = fail("canGetChannelData"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canGetChannelData"))
             return f;
         if (channel < 0 || channel >= static_cast<int32_t>(channels.size()))
             return -3;
-        if (int32_t f = fail("canGetChannelData:" + std::to_string(item)))
+        if (int32_t f = failureLocked("canGetChannelData:" + std::to_string(item)))
             return f;
         const ChannelInfo& c = channels[channel];
         switch (item) {
@@ -98,98 +149,104 @@ class FakeChannelLibrary : public rp::ChannelLibrary {
         case rp::kDataChannelOnCard:
             std::memcpy(buffer, &c.channelOnCard, std::min<size_t>(size, 4));
             break;
-        case rp::kDataSerial:
-            std::memcpy(buffer, &c.serial, std::min<size_t>(size, 8));
-            break;
-        case rp::kDataFirmware:
-            std::memcpy(buffer, c.firmware, std::min<size_t>(size, 8));
-            break;
-        default:
-            return -1;
+        case rp::kDataSerial: std::memcpy(buffer, &c.serial, std::min<size_t>(size, 8)); break;
+        case rp::kDataFirmware: std::memcpy(buffer, c.firmware, std::min<size_t>(size, 8)); break;
+        default: return -1;
         }
         return 0;
     }
     int32_t openChannel(int32_t channel, int32_t) override {
-        if (int32_t f = fail("canOpenChannel"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canOpenChannel"))
             return f;
         if (channel < 0 || channel >= static_cast<int32_t>(channels.size()))
             return -3;
-        std::lock_guard<std::mutex> hold(lock_);
         int32_t h = next_++;
-        handles[h].channel = channel;
+        Handle& st = handles_[h];
+        st.channel = channel;
+        st.event = std::make_shared<zplat::Event>();
+        st.event->create(false, false);
         return h;
     }
     int32_t close(int32_t handle) override {
-        if (int32_t f = fail("canClose"))
-            return f;
         std::lock_guard<std::mutex> hold(lock_);
-        auto it = handles.find(handle);
-        if (it == handles.end() || !it->second.open)
+        if (int32_t f = failureLocked("canClose"))
+            return f;
+        auto it = handles_.find(handle);
+        if (it == handles_.end() || !it->second.open)
             return -1;
         it->second.open = false;
+        it->second.busOn = false;
         return 0;
     }
     int32_t getErrorText(int32_t status, char* buffer, uint32_t size) override {
-        if (int32_t f = fail("canGetErrorText"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canGetErrorText"))
             return f;
-        std::string t = "Error " + std::to_string(status);
-        std::snprintf(buffer, size, "%s", t.c_str());
+        std::snprintf(buffer, size, "Error %d", static_cast<int>(status));
         return 0;
     }
     int32_t setBusParamsC200(int32_t handle, uint8_t btr0, uint8_t btr1) override {
-        if (int32_t f = fail("canSetBusParamsC200"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canSetBusParamsC200"))
             return f;
-        Handle& h = handles.at(handle);
+        Handle& h = handles_.at(handle);
         h.btr0 = btr0;
         h.btr1 = btr1;
         ++h.busParamsCalls;
         return 0;
     }
     int32_t busOn(int32_t handle) override {
-        if (int32_t f = fail("canBusOn"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canBusOn"))
             return f;
-        handles.at(handle).busOn = true;
+        handles_.at(handle).busOn = true;
         return 0;
     }
     int32_t busOff(int32_t handle) override {
-        if (int32_t f = fail("canBusOff"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canBusOff"))
             return f;
-        handles.at(handle).busOn = false;
+        handles_.at(handle).busOn = false;
         return 0;
     }
-    int32_t resetBus(int32_t) override { return fail("canResetBus"); }
+    int32_t resetBus(int32_t) override { return failure("canResetBus"); }
     int32_t setBusOutputControl(int32_t handle, uint32_t mode) override {
-        if (int32_t f = fail("canSetBusOutputControl"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canSetBusOutputControl"))
             return f;
-        handles.at(handle).outputMode = mode;
+        handles_.at(handle).outputMode = mode;
         return 0;
     }
     int32_t readStatus(int32_t handle, uint32_t* flags) override {
-        if (int32_t f = fail("canReadStatus"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canReadStatus"))
             return f;
-        *flags = handles.at(handle).status;
+        *flags = handles_.at(handle).status;
         return 0;
     }
     int32_t readErrorCounters(int32_t, uint32_t* tx, uint32_t* rx, uint32_t* ov) override {
         *tx = *rx = *ov = 0;
-        return fail("canReadErrorCounters");
+        return failure("canReadErrorCounters");
     }
     int32_t setTransmitAcknowledge(int32_t handle, bool on) override {
-        if (int32_t f = fail("canIoCtl:7"))
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canIoCtl:7"))
             return f;
-        handles.at(handle).txAck = on;
+        handles_.at(handle).txAck = on;
         return 0;
     }
-    int32_t receiveEvent(int32_t, uint32_t* eventHandle) override {
-        if (int32_t f = fail("canIoCtl:14"))
+    int32_t receiveEvent(int32_t handle, uint32_t* eventHandle) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (int32_t f = failureLocked("canIoCtl:14"))
             return f;
-        *eventHandle = rxEventHandle;
+        *eventHandle = handles_.at(handle).event->handleValue();
         return 0;
     }
     int32_t read(int32_t handle, uint32_t* id, void* data, uint32_t* dlc, uint32_t* flags,
                  uint32_t* time) override {
         std::lock_guard<std::mutex> hold(lock_);
-        Handle& h = handles.at(handle);
+        Handle& h = handles_.at(handle);
         if (h.rx.empty())
             return rp::kCanErrNoMsg;
         Frame f = h.rx.front();
@@ -203,34 +260,53 @@ class FakeChannelLibrary : public rp::ChannelLibrary {
     }
     int32_t write(int32_t handle, uint32_t id, const void* data, uint32_t dlc,
                   uint32_t flags) override {
-        note("canWrite");
-        if (int32_t f = fail("canWrite"))
-            return f;
         std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back("canWrite");
+        if (int32_t f = failureLocked("canWrite"))
+            return f;
+        Handle& h = handles_.at(handle);
         Frame f;
         f.id = id;
         f.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + dlc);
         f.flags = flags;
-        handles.at(handle).written.push_back(f);
+        f.time = ++clock;
+        h.written.push_back(f);
+        for (auto& [other, st] : handles_)
+            if (other != handle && st.channel == h.channel && st.open && st.busOn)
+                deliver(st, f);
+        if (h.txAck && !holdAcks) {
+            f.flags |= rp::kMsgTxAck;
+            deliver(h, f);
+        }
         return 0;
     }
     int32_t announceIdentity(int32_t, const void*, uint32_t) override {
-        return fail("zmAnnounceIdentity");
+        return failure("zmAnnounceIdentity");
     }
-
-    uint32_t rxEventHandle = 0;
 
   private:
+    void deliver(Handle& h, Frame f) {
+        h.rx.push_back(std::move(f));
+        if (h.event)
+            h.event->set();
+    }
     void note(const std::string& call) {
         std::lock_guard<std::mutex> hold(lock_);
-        calls.push_back(call);
+        calls_.push_back(call);
     }
-    int32_t fail(const std::string& call) {
+    int32_t failure(const std::string& call) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return failureLocked(call);
+    }
+    int32_t failureLocked(const std::string& call) {
         auto it = failures.find(call);
         return it == failures.end() ? 0 : it->second;
     }
+
     std::mutex lock_;
+    std::map<int32_t, Handle> handles_;
+    std::vector<std::string> calls_;
     int32_t next_ = 10;
 };
 
-} // namespace rptest
+}  // namespace rptest

@@ -490,10 +490,10 @@ TEST(J1939Stacks, OpenChecksItsArguments) {
     EXPECT_EQ(stacks.zmOpenJ1939Stack(0, 0, nullptr, nullptr, kJ1939AllGroups, nullptr, 1, 0x1C, 0),
               kJ1939BadArgument);
 
-    lib.failures["canSetBusOutputControl"] = -3;
+    lib.fail("canSetBusOutputControl", -3);
     EXPECT_EQ(stacks.zmOpenJ1939Stack(0, 0, nullptr, nullptr, kJ1939AllGroups, &n, 1, 0x1C, 0), -3);
     EXPECT_FALSE(hal.isOpen(0));
-    lib.failures.clear();
+    lib.clearFailures();
     for (int i = 0; i < kJ1939StackCount; ++i) {
         ASSERT_EQ(stacks.zmOpenJ1939Stack(i, 0, nullptr, nullptr, kJ1939AllGroups, &n, 1, 0x1C, 0),
                   0);
