@@ -94,7 +94,7 @@ int16_t errorMessage(int16_t code, char* text) {
     return 154;
 }
 
-}  // namespace
+} // namespace
 
 int16_t Library::RP1210_ClientConnect(zplat::WindowHandle window, int16_t device,
                                       const char* protocol, int32_t txSize, int32_t rxSize,
@@ -131,8 +131,7 @@ int16_t Library::RP1210_ClientConnect(zplat::WindowHandle window, int16_t device
         stacks_.zmInitJ1939Stacks();
     else if (def.kind != kKindCan)
         return 136;
-    int16_t rc = rpOpenChannel(client, def, d.channel, device, window, txSize, rxSize,
-                               packetizing);
+    int16_t rc = rpOpenChannel(client, def, d.channel, device, window, txSize, rxSize, packetizing);
     return rc != 0 ? rc : static_cast<int16_t>(client);
 }
 
@@ -163,8 +162,8 @@ WaitOutcome Library::waitBlocking(rpChannel& c, zplat::Event& event) {
     return WaitOutcome::Signaled;
 }
 
-int16_t Library::RP1210_SendMessage(int16_t client, char* message, int16_t length,
-                                    int16_t notify, int16_t block) {
+int16_t Library::RP1210_SendMessage(int16_t client, char* message, int16_t length, int16_t notify,
+                                    int16_t block) {
     rpTrace("RP1210_SendMessage(%d, msg, %d, %d, %d)\n", client, length, notify, block);
     if (notify && block) {
         rpTrace("ERR_BLOCK_NOT_ALLOWED\n");
@@ -225,8 +224,8 @@ int16_t Library::RP1210_SendMessage(int16_t client, char* message, int16_t lengt
         if ((id & 0x7F) == 0)
             ++id;
         bool tagged = notify || block;
-        if (notify && ((id & 0x7F) == (c.lastAckTag & 0x7F) ||
-                       (c.lastAckTag == 0 && c.lastTxId == 127))) {
+        if (notify &&
+            ((id & 0x7F) == (c.lastAckTag & 0x7F) || (c.lastAckTag == 0 && c.lastTxId == 127))) {
             result = 160;
         } else {
             uint32_t tag = id & 0x7FFFFFFFu;
@@ -257,7 +256,9 @@ int16_t Library::RP1210_SendMessage(int16_t client, char* message, int16_t lengt
                         rpTrace("RP1210_SendMessage: Block Timed Out\n");
                         result = kBlockingTimedOut;
                         break;
-                    case WaitOutcome::Signaled: result = 0; break;
+                    case WaitOutcome::Signaled:
+                        result = 0;
+                        break;
                     }
                 }
             }
@@ -294,9 +295,15 @@ int16_t Library::RP1210_ReadMessage(int16_t client, char* buffer, int16_t size, 
     if (n == 0 && block) {
         rpTrace("RP1210_ReadMessage: Entering Block\n");
         switch (waitBlocking(c, c.rxDataEvent)) {
-        case WaitOutcome::Closing: --c.busyCount; return -148;
-        case WaitOutcome::TimedOut: --c.busyCount; return -kBlockingTimedOut;
-        case WaitOutcome::Signaled: n = c.rxBuffer->GetMessageA(buffer, size); break;
+        case WaitOutcome::Closing:
+            --c.busyCount;
+            return -148;
+        case WaitOutcome::TimedOut:
+            --c.busyCount;
+            return -kBlockingTimedOut;
+        case WaitOutcome::Signaled:
+            n = c.rxBuffer->GetMessageA(buffer, size);
+            break;
         }
     }
     --c.busyCount;
@@ -323,8 +330,7 @@ int16_t Library::RP1210_SendCommand(int16_t command, int16_t client, char* argum
     return rpSendCommand(command, client, reinterpret_cast<const uint8_t*>(arguments), length);
 }
 
-void Library::RP1210_ReadVersion(char* dllMajor, char* dllMinor, char* apiMajor,
-                                 char* apiMinor) {
+void Library::RP1210_ReadVersion(char* dllMajor, char* dllMinor, char* apiMajor, char* apiMinor) {
     rpTrace("RP1210_ReadVersion()\n");
     std::strcpy(dllMajor, "5");
     std::strcpy(dllMinor, "4");
@@ -332,8 +338,7 @@ void Library::RP1210_ReadVersion(char* dllMajor, char* dllMinor, char* apiMajor,
     std::strcpy(apiMinor, "0");
 }
 
-int16_t Library::RP1210_ReadDetailedVersion(int16_t client, char* api, char* dll,
-                                            char* firmware) {
+int16_t Library::RP1210_ReadDetailedVersion(int16_t client, char* api, char* dll, char* firmware) {
     rpTrace("RP1210_ReadDetailedVersion\n");
     Locked hold(*this);
     if (!shared_ || !shared_->libraryInitialized)
@@ -344,8 +349,8 @@ int16_t Library::RP1210_ReadDetailedVersion(int16_t client, char* api, char* dll
     const char* behind = std::strchr(kVersionText, ' ');
     field16(dll, behind ? behind + 1 : kVersionText, 17);
     uint16_t words[4] = {};
-    int32_t stat = can_.getChannelData(shared_->clients[client].channel, kDataFirmware, words,
-                                       sizeof words);
+    int32_t stat =
+        can_.getChannelData(shared_->clients[client].channel, kDataFirmware, words, sizeof words);
     hold.release();
     if (stat != 0)
         return 142;
@@ -379,9 +384,14 @@ int16_t Library::RP1210_GetHardwareStatus(int16_t client, char* buffer, int16_t 
     if (block && c.hwStatusNow.load() == c.hwStatusSeen.load()) {
         rpTrace("RP1210_GetHardwareStatus: Entering Block\n");
         switch (waitBlocking(c, c.hwStatusEvent)) {
-        case WaitOutcome::Closing: result = 148; break;
-        case WaitOutcome::TimedOut: result = kBlockingTimedOut; break;
-        case WaitOutcome::Signaled: break;
+        case WaitOutcome::Closing:
+            result = 148;
+            break;
+        case WaitOutcome::TimedOut:
+            result = kBlockingTimedOut;
+            break;
+        case WaitOutcome::Signaled:
+            break;
         }
     }
     // The connection stays counted busy until the copy is made, so a close
@@ -418,4 +428,4 @@ int16_t Library::RP1210_GetLastErrorMsg(int16_t code, int32_t* subError, char* t
     return errorMessage(code, text);
 }
 
-}  // namespace rp
+} // namespace rp

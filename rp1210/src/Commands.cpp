@@ -54,7 +54,8 @@ int16_t Library::rpSendCommand(int16_t command, int16_t client, const uint8_t* a
             busOnRetry();
         return result;
     }
-    case 14: return 143;
+    case 14:
+        return 143;
     case 16: {
         uint8_t value;
         if (!oneByte(&value))
@@ -112,7 +113,8 @@ int16_t Library::rpSendCommand(int16_t command, int16_t client, const uint8_t* a
         return 0;
     }
     case 21:
-    case 22: return 144;
+    case 22:
+        return 144;
     case 25:
     case 26: {
         uint8_t value;
@@ -126,8 +128,8 @@ int16_t Library::rpSendCommand(int16_t command, int16_t client, const uint8_t* a
             return 143;
         if (!args || length != 4)
             return 144;
-        uint32_t ms = args[0] | uint32_t(args[1]) << 8 | uint32_t(args[2]) << 16 |
-                      uint32_t(args[3]) << 24;
+        uint32_t ms =
+            args[0] | uint32_t(args[1]) << 8 | uint32_t(args[2]) << 16 | uint32_t(args[3]) << 24;
         if (ms < 10 || ms > 10000)
             return 144;
         stacks_.zmSetJ1939BamInterval(c.stack, ms);
@@ -166,8 +168,9 @@ int16_t Library::rpSendCommand(int16_t command, int16_t client, const uint8_t* a
             c.blockingTimeout = ms == 0 ? zplat::kInfinite : ms;
         }
         return 0;
-    default: return 144;
+    default:
+        return 144;
     }
 }
 
-}  // namespace rp
+} // namespace rp

@@ -26,7 +26,7 @@ void setStatusByte(std::atomic<uint16_t>& word, bool high, uint8_t value) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool Library::startTimer() {
     if (timer_.isRunning())
@@ -45,9 +45,9 @@ void Library::stopTimerIfUnused() {
     timer_.stop();
 }
 
-int16_t Library::rpOpenChannel(int client, const ProtocolDef& def, int32_t channel,
-                               int16_t device, zplat::WindowHandle window, int32_t txSize,
-                               int32_t rxSize, int16_t packetizing) {
+int16_t Library::rpOpenChannel(int client, const ProtocolDef& def, int32_t channel, int16_t device,
+                               zplat::WindowHandle window, int32_t txSize, int32_t rxSize,
+                               int16_t packetizing) {
     rpChanStatus& status = shared_->channels[channel];
     if (status.userCount > 0 && (def.btr0 != status.btr0 || def.btr1 != status.btr1))
         return 454;
@@ -277,8 +277,8 @@ void Library::rxThreadMain(rpChannel& c) {
     while (!c.closing) {
         rpTrace("rxThread: Entering Wait for Multiple Objects\n");
         size_t which = 0;
-        zplat::WaitResult r = zplat::Event::waitAny(events, c.rxEvent ? 2 : 1, zplat::kInfinite,
-                                                    &which);
+        zplat::WaitResult r =
+            zplat::Event::waitAny(events, c.rxEvent ? 2 : 1, zplat::kInfinite, &which);
         rpTrace("rxThread: WaitForMultipleObjects return status = %d\n",
                 r == zplat::WaitResult::Signaled ? static_cast<int>(which) : -1);
         if (c.closing)
@@ -407,8 +407,8 @@ void Library::receiveCan(rpChannel& c, uint32_t id, const uint8_t* data, uint32_
 
 void Library::receiveJ1939(rpChannel& c, J1939Msg* m) {
     rpTrace("rxThread:  J1939 CAN message received\n");
-    uint8_t record[6] = {m->pgn[0], m->pgn[1], static_cast<uint8_t>(m->pgn[2] & 1), m->priority,
-                         m->source, 255};
+    uint8_t record[6] = {m->pgn[0],   m->pgn[1], static_cast<uint8_t>(m->pgn[2] & 1),
+                         m->priority, m->source, 255};
     if (m->kind == kJ1939SingleFrame) {
         if (m->pgn[1] < 240) {
             record[5] = m->pgn[0];
@@ -446,12 +446,12 @@ void Library::txThreadMain(rpChannel& c) {
             long id = 0;
             unsigned int length = 0, flags = 0;
             uint8_t data[8];
-            while (!c.closing && c.txBuffer->GetMessageA(&id, &length, data, &flags, nullptr,
-                                                         kSelectTransmit)) {
+            while (!c.closing &&
+                   c.txBuffer->GetMessageA(&id, &length, data, &flags, nullptr, kSelectTransmit)) {
                 rpTrace("txThread: GetMessage passed\n");
                 for (;;) {
-                    int32_t stat = can_.write(c.handle, static_cast<uint32_t>(id), data, length,
-                                              flags);
+                    int32_t stat =
+                        can_.write(c.handle, static_cast<uint32_t>(id), data, length, flags);
                     rpTrace("txthread: %d = canWrite(%d, 0x%X, data, %d, 0x%X)\n", stat, c.handle,
                             static_cast<unsigned>(id), length, flags);
                     if (stat == 0 || c.closing)
@@ -497,8 +497,8 @@ void Library::txThreadMain(rpChannel& c) {
                         rpTrace("zmGetJ1939TxMsgObject J1939 Tx Error code %d\n", stat);
                         dropped = true;
                     } else {
-                        uint32_t group = header[0] | uint32_t(header[1]) << 8 |
-                                         uint32_t(header[2]) << 16;
+                        uint32_t group =
+                            header[0] | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16;
                         m->setGroup(group & 0x1FFFF);
                         m->priority = header[3] & 7;
                         m->source = header[4];
@@ -577,4 +577,4 @@ void Library::j1939ThreadMain(rpChannel& c) {
     rpTrace("*** j1939 Thread Closed channel %d\n", c.handle);
 }
 
-}  // namespace rp
+} // namespace rp

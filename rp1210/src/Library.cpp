@@ -140,4 +140,4 @@ void Library::post(const rpChannel& c, uint32_t message, uintptr_t wParam, intpt
         zplat::postMessage(c.window, message, wParam, lParam);
 }
 
-}  // namespace rp
+} // namespace rp

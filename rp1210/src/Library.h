@@ -24,9 +24,9 @@
 
 namespace rp {
 
-extern const char kVersionText[];  // "ostrel 5.41 (BETA)"
-extern const char kLockName[];     // the cross-process library lock
-extern const char kSectionName[];  // the shared tables
+extern const char kVersionText[]; // "ostrel 5.41 (BETA)"
+extern const char kLockName[];    // the cross-process library lock
+extern const char kSectionName[]; // the shared tables
 
 constexpr int16_t kBlockingTimedOut = 213;
 
@@ -39,9 +39,9 @@ enum class WaitOutcome { Signaled, Closing, TimedOut };
 // One process's connection on one channel (the table is indexed by channel).
 struct rpChannel {
     uint8_t inUse = 0;
-    int32_t handle = 0;  // CAN: channel handle; J1939: stack number
+    int32_t handle = 0; // CAN: channel handle; J1939: stack number
     zplat::Event* rxEvent = nullptr;
-    std::unique_ptr<zplat::Event> canRxEvent;  // the channel library's, opened here
+    std::unique_ptr<zplat::Event> canRxEvent; // the channel library's, opened here
     std::atomic<uint8_t> busOn{0};
     zplat::WindowHandle window = nullptr;
     std::atomic<uint32_t> echo{0};
@@ -100,9 +100,8 @@ class Library {
     // processEnding: the process is ending and its other threads are gone.
     void processDetach(bool processEnding);
 
-    int16_t RP1210_ClientConnect(zplat::WindowHandle window, int16_t device,
-                                 const char* protocol, int32_t txSize, int32_t rxSize,
-                                 int16_t packetizing);
+    int16_t RP1210_ClientConnect(zplat::WindowHandle window, int16_t device, const char* protocol,
+                                 int32_t txSize, int32_t rxSize, int16_t packetizing);
     int16_t RP1210_ClientDisconnect(int16_t client);
     int16_t RP1210_SendMessage(int16_t client, char* message, int16_t length, int16_t notify,
                                int16_t block);
@@ -164,8 +163,8 @@ class Library {
     void hwStatusThreadMain(rpChannel& c);
     void j1939ThreadMain(rpChannel& c);
     void rpTimerTick();
-    void onTransmitAck(rpChannel& c, uint32_t id, const uint8_t* data, uint32_t dlc,
-                       uint32_t flags, uint32_t time);
+    void onTransmitAck(rpChannel& c, uint32_t id, const uint8_t* data, uint32_t dlc, uint32_t flags,
+                       uint32_t time);
     void receiveCan(rpChannel& c, uint32_t id, const uint8_t* data, uint32_t dlc, uint32_t flags,
                     uint32_t time);
     void receiveJ1939(rpChannel& c, J1939Msg* m);
@@ -188,4 +187,4 @@ class Library {
     bool attached_ = false;
 };
 
-}  // namespace rp
+} // namespace rp

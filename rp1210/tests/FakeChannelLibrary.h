@@ -50,9 +50,9 @@ class FakeChannelLibrary : public rp::ChannelLibrary {
     };
 
     std::vector<ChannelInfo> channels{ChannelInfo{}, ChannelInfo{}};
-    std::map<std::string, int32_t> failures;  // call name -> status it returns
+    std::map<std::string, int32_t> failures; // call name -> status it returns
     int32_t channelCountStatus = 0;
-    bool holdAcks = false;  // written frames are not acknowledged by themselves
+    bool holdAcks = false; // written frames are not acknowledged by themselves
     uint32_t clock = 0;
 
     // The handle last opened on the channel number that is still open, or -1.
@@ -149,9 +149,14 @@ class FakeChannelLibrary : public rp::ChannelLibrary {
         case rp::kDataChannelOnCard:
             std::memcpy(buffer, &c.channelOnCard, std::min<size_t>(size, 4));
             break;
-        case rp::kDataSerial: std::memcpy(buffer, &c.serial, std::min<size_t>(size, 8)); break;
-        case rp::kDataFirmware: std::memcpy(buffer, c.firmware, std::min<size_t>(size, 8)); break;
-        default: return -1;
+        case rp::kDataSerial:
+            std::memcpy(buffer, &c.serial, std::min<size_t>(size, 8));
+            break;
+        case rp::kDataFirmware:
+            std::memcpy(buffer, c.firmware, std::min<size_t>(size, 8));
+            break;
+        default:
+            return -1;
         }
         return 0;
     }
@@ -252,7 +257,8 @@ class FakeChannelLibrary : public rp::ChannelLibrary {
         Frame f = h.rx.front();
         h.rx.pop_front();
         *id = f.id;
-        std::memcpy(data, f.data.data(), std::min<size_t>(f.data.size(), 8));
+        if (!f.data.empty())
+            std::memcpy(data, f.data.data(), std::min<size_t>(f.data.size(), 8));
         *dlc = static_cast<uint32_t>(f.data.size());
         *flags = f.flags;
         *time = f.time;
@@ -309,4 +315,4 @@ class FakeChannelLibrary : public rp::ChannelLibrary {
     int32_t next_ = 10;
 };
 
-}  // namespace rptest
+} // namespace rptest
