@@ -76,10 +76,11 @@ class MsgBuffer {
     void peek(void* buffer, int skip, int n, int selector);
     bool isEmpty(int selector);
     bool available(int n, int selector);
+    // An add found no room.
+    void markOverflow() { flags_ |= kOverflow; }
 
   protected:
     enum : uint32_t { kAllocFailed = 1, kOverflow = 2 };
-    void markOverflow() { flags_ |= kOverflow; }
 
     uint32_t flags_ = 0;
     unsigned char* storage_ = nullptr;
@@ -122,8 +123,4 @@ class ZM121032_CLASS J1939MsgBuf : public MsgBuffer {
     // AddMessage, a longer message keeps its group number and the given one.
     int AddJMessage(long identifier, char destination, unsigned int length, void* data,
                     unsigned long time);
-
-  private:
-    int store(uint32_t group, uint8_t priority, uint8_t source, uint8_t destination,
-              unsigned int length, const void* data, unsigned long time, bool echoMark);
 };

@@ -12,12 +12,12 @@ const char* hardwareName(uint32_t type) {
     switch (type) {
     case 1:
         return "Virtual";
-    case 44:
-        return "Simulated";
+    case 40:
+        return "Corvo";
+    case 42:
+        return "Tallix";
     case 48:
-        return "Lynx";
-    case 64:
-        return "Marten";
+        return "Corvo FD";
     default:
         return "Unknown";
     }

@@ -48,8 +48,10 @@ int J1939MsgBuf::NextMessageLength(int selector) {
     return n;
 }
 
-int J1939MsgBuf::store(uint32_t group, uint8_t priority, uint8_t source, uint8_t destination,
-                       unsigned int length, const void* data, unsigned long time, bool echoMark) {
+// Adds the record of a received message.
+static int store(MsgBuffer& b, uint32_t group, uint8_t priority, uint8_t source,
+                 uint8_t destination, unsigned int length, const void* data, unsigned long time,
+                 bool echoMark) {
     // The record's 2-byte length holds every J1939 message (at most 1785
     // data bytes); a longer one would corrupt the buffer.
     if (length > static_cast<unsigned int>(kMaxData))
@@ -75,15 +77,15 @@ int J1939MsgBuf::store(uint32_t group, uint8_t priority, uint8_t source, uint8_t
     head[at++] = source;
     head[at++] = destination;
     int size = at + static_cast<int>(length);
-    lock();
-    if (!hasRoom(size)) {
-        markOverflow();
-        unlock();
+    b.lock();
+    if (!b.hasRoom(size)) {
+        b.markOverflow();
+        b.unlock();
         return 0;
     }
-    put(head, at);
-    put(data, static_cast<int>(length));
-    unlock();
+    b.put(head, at);
+    b.put(data, static_cast<int>(length));
+    b.unlock();
     return 1;
 }
 
@@ -143,7 +145,8 @@ int J1939MsgBuf::AddMessage(long identifier, unsigned int length, void* data, un
         destination = static_cast<uint8_t>(id.group);
         id.group &= ~0xFFu;
     }
-    return store(id.group, id.priority, id.source, destination, length, data, time, acknowledged);
+    return store(*this, id.group, id.priority, id.source, destination, length, data, time,
+                 acknowledged);
 }
 
 int J1939MsgBuf::AddJMessage(long identifier, char destination, unsigned int length, void* data,
@@ -157,7 +160,7 @@ int J1939MsgBuf::AddJMessage(long identifier, char destination, unsigned int len
             id.group &= ~0xFFu;
         }
     }
-    return store(id.group, id.priority, id.source, dest, length, data, time, false);
+    return store(*this, id.group, id.priority, id.source, dest, length, data, time, false);
 }
 
 int J1939MsgBuf::GetMessageA(char* buffer, int size) {

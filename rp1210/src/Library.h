@@ -107,7 +107,7 @@ class Library {
                                int16_t block);
     int16_t RP1210_ReadMessage(int16_t client, char* buffer, int16_t size, int16_t block);
     int16_t RP1210_SendCommand(int16_t command, int16_t client, char* arguments, int16_t length);
-    void RP1210_ReadVersion(char* dllMajor, char* dllMinor, char* apiMajor, char* apiMinor);
+    static void RP1210_ReadVersion(char* dllMajor, char* dllMinor, char* apiMajor, char* apiMinor);
     int16_t RP1210_ReadDetailedVersion(int16_t client, char* api, char* dll, char* firmware);
     int16_t RP1210_GetHardwareStatus(int16_t client, char* buffer, int16_t size, int16_t block);
     static int16_t RP1210_GetErrorMsg(int16_t code, char* text);

@@ -71,8 +71,7 @@ struct ModelKeyword {
 // The device family's product names in DeviceName values, searched in this
 // order; variants come before their plain model.
 constexpr ModelKeyword kModels[] = {
-    {"MARTEN", "FD", 64},    {"MARTEN", nullptr, 48},    {"LYNX", "PRO", 11},
-    {"LYNX", nullptr, 8},    {"OTTER", nullptr, 40},     {"HERON", nullptr, 50},
+    {"CORVO", "FD", 48},     {"CORVO", nullptr, 40},     {"TALLIX", nullptr, 42},
     {"VIRTUAL", nullptr, 1}, {"SIMULATED", nullptr, 44},
 };
 

@@ -59,7 +59,7 @@ class SetupTest : public ::testing::Test {
 TEST_F(SetupTest, DevicesFindTheirChannels) {
     ASSERT_TRUE(setup(std::string(kVendor) +
                       "[DeviceInformation1]\nDeviceName=Virtual CAN\nDeviceParams=Chan=1\n"
-                      "[DeviceInformation2]\nDeviceName=Marten\nDeviceParams=Chan=1,Baud=500\n"));
+                      "[DeviceInformation2]\nDeviceName=Corvo FD\nDeviceParams=Chan=1,Baud=500\n"));
     EXPECT_STREQ(t_->msgStringId, "rp1210 test message");
     EXPECT_STREQ(t_->errStringId, "rp1210 test error");
     EXPECT_EQ(t_->timestampWeight, 1000u);
@@ -106,9 +106,9 @@ TEST_F(SetupTest, InvalidDeviceInformationLeavesTheDeviceWithoutChannel) {
 TEST_F(SetupTest, DeviceNamesGiveHardwareTypes) {
     EXPECT_EQ(rpDeviceNameType("Zelmar Virtual CAN"), 1u);
     EXPECT_EQ(rpDeviceNameType("simulated"), 44u);
-    EXPECT_EQ(rpDeviceNameType("Marten FD 2xHS"), 64u);
-    EXPECT_EQ(rpDeviceNameType("Marten 2xHS"), 48u);
-    EXPECT_EQ(rpDeviceNameType("Lynx Pro virtual"), 11u); // the earlier keyword wins
+    EXPECT_EQ(rpDeviceNameType("Zelmar Corvo FD Duo"), 48u);
+    EXPECT_EQ(rpDeviceNameType("corvo duo"), 40u);
+    EXPECT_EQ(rpDeviceNameType("Tallix virtual logger"), 42u); // the earlier keyword wins
     EXPECT_EQ(rpDeviceNameType("Something else"), 0u);
     ASSERT_TRUE(setup(std::string(kVendor) +
                       "[DeviceInformation1]\nDeviceName=Unknown box\nDeviceParams=Chan=0\n"));
@@ -161,7 +161,7 @@ TEST_F(SetupTest, ChannelsBeyondTheTablesAreNotMatched) {
     lib_.channels.assign(40, ChannelInfo{1, 0, 0});
     lib_.channels[35] = ChannelInfo{48, 2, 0};
     ASSERT_TRUE(setup(std::string(kVendor) +
-                      "[DeviceInformation1]\nDeviceName=Marten\nDeviceParams=Chan=2\n"));
+                      "[DeviceInformation1]\nDeviceName=Corvo FD\nDeviceParams=Chan=2\n"));
     EXPECT_EQ(device(1).channel, -1);
 }
 
