@@ -562,14 +562,26 @@ canStatus ChannelLibrary::ioCtl(canHandle h, uint32_t function, void* buffer, ui
     std::shared_ptr<Handle> listenTo;
     canStatus st = deviceCall("canIoCtl", h, args, [&](Handle& handle, zsim::Machine& m,
                                                       zsim::RequestRecord& rec) -> canStatus {
-        auto need = [&](uint32_t n) { return buffer && size == n; };
+        uint32_t wanted;
+        switch (function) {
+        case canIOCTL_ECHO_SENT:
+        case canIOCTL_TIME_SCALE:
+        case canIOCTL_RECEIVE_EVENT:
+            wanted = 4;
+            break;
+        case canIOCTL_SET_USER_IOPORT:
+        case canIOCTL_GET_USER_IOPORT:
+            wanted = 8;
+            break;
+        default:
+            return canERR_BADIOCTL;
+        }
+        if (!buffer || size != wanted)
+            return canERR_BADARG;
+        rec.in.assign(static_cast<const char*>(buffer), size);
         const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (buffer && size <= 64)
-            rec.in.assign(static_cast<const char*>(buffer), size);
         switch (function) {
         case canIOCTL_ECHO_SENT: {
-            if (!need(4))
-                return canERR_BADARG;
             uint32_t v = readU32(buffer);
             if (v > 1)
                 return canERR_BADARG;
@@ -577,13 +589,9 @@ canStatus ChannelLibrary::ioCtl(canHandle h, uint32_t function, void* buffer, ui
             return canOK;
         }
         case canIOCTL_TIME_SCALE:
-            if (!need(4))
-                return canERR_BADARG;
             writeU32(buffer, kDefaultTimeScaleUs);
             break;
         case canIOCTL_RECEIVE_EVENT: {
-            if (!need(4))
-                return canERR_BADARG;
             std::lock_guard<std::mutex> hl(handle.mutex);
             if (!handle.rxEvent) {
                 handle.ownedEvent_ = std::make_unique<zplat::Event>();
@@ -598,8 +606,6 @@ canStatus ChannelLibrary::ioCtl(canHandle h, uint32_t function, void* buffer, ui
         }
         case canIOCTL_SET_USER_IOPORT:
         case canIOCTL_GET_USER_IOPORT: {
-            if (!need(8))
-                return canERR_BADARG;
             if (d.ioPorts == 0)
                 return canERR_NOTSUPPORTED;
             auto port = static_cast<int32_t>(readU32(buffer));
@@ -618,8 +624,6 @@ canStatus ChannelLibrary::ioCtl(canHandle h, uint32_t function, void* buffer, ui
             }
             break;
         }
-        default:
-            return canERR_BADIOCTL;
         }
         rec.out.assign(static_cast<const char*>(buffer), size);
         return canOK;

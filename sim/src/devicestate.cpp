@@ -96,8 +96,12 @@ std::string formatDeviceState(const DeviceState& st) {
     for (size_t i = 0; i < st.slots.size(); ++i) {
         const SlotState& sl = st.slots[i];
         s += "slot." + std::to_string(i) + " = " + statusName(sl.status);
-        if (sl.status != SlotStatus::Empty)
-            s += " " + std::to_string(sl.bytes) + " " + sl.source;
+        if (sl.status != SlotStatus::Empty) {
+            s += ' ';
+            s += std::to_string(sl.bytes);
+            s += ' ';
+            s += sl.source;
+        }
         s += "\n";
     }
     for (const Envvar& e : st.envvars) {

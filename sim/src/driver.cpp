@@ -184,9 +184,9 @@ public:
         rec.key = "open";
         rec.target = text;
         rec.args = zplat::cformat("access=0x%08X share=%u flags=0x%08X", access, share, flags);
-        rec.device = "-";
+        rec.device.assign(1, '-');
         auto fail = [&](uint32_t e) {
-            rec.result = "error " + std::to_string(e);
+            rec.result = zplat::cformat("error %u", e);
             m.logRequest(rec);
             *error = e;
             return zplat::kInvalidDevice;
@@ -395,7 +395,7 @@ private:
     }
 
     static int failed(Machine& m, RequestRecord& rec, uint32_t e, uint32_t* error) {
-        rec.result = "error " + std::to_string(e);
+        rec.result = zplat::cformat("error %u", e);
         m.logRequest(rec);
         *error = e;
         return 0;

@@ -290,6 +290,11 @@ bool Machine::setup(std::string_view hardwareText, bool resetState, std::string*
                 zplat::removeTree(devices);
             zplat::removeFile(zplat::joinPath(dir_, "requests.log"));
             setFaults(Faults{});
+            // The controllers start again at their default bit rate.
+            for (DeviceArea& d : layout_->devices) {
+                for (uint32_t& rate : d.channelBitRate)
+                    storeWord(rate, 0);
+            }
         }
         if (!loadHardware()) {
             if (error)

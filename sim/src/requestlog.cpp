@@ -125,7 +125,7 @@ bool parseRecordLine(std::string_view line, RequestRecord* r) {
 std::string formatFaults(const Faults& faults) {
     std::string s = "# Faults injected with zsim fault; they last until cleared.\n";
     for (const auto& [device, channel] : faults.busOff)
-        s += "busoff " + device + " " + std::to_string(channel) + "\n";
+        s += "busoff " + device + " " + static_cast<char>('a' + channel) + "\n";
     for (const std::string& device : faults.missing)
         s += "missing " + device + "\n";
     for (const RequestFault& f : faults.requests) {
@@ -143,9 +143,9 @@ Faults parseFaults(std::string_view text) {
         if (line.empty() || line[0] == '#')
             continue;
         auto w = split(line, ' ');
-        uint32_t channel = 0;
-        if (w[0] == "busoff" && w.size() == 3 && number(w[2], &channel)) {
-            faults.busOff.emplace(std::string(w[1]), channel);
+        if (w[0] == "busoff" && w.size() == 3 && w[2].size() == 1 && w[2][0] >= 'a' &&
+            w[2][0] <= 'z') {
+            faults.busOff.emplace(std::string(w[1]), static_cast<uint32_t>(w[2][0] - 'a'));
         } else if (w[0] == "missing" && w.size() == 2) {
             faults.missing.emplace(w[1]);
         } else if (w[0] == "request" && w.size() == 5) {

@@ -227,8 +227,8 @@ void showDevice(zsim::Machine& m, size_t index, int firstChannel, Output& o) {
     if (!d.driver.empty()) {
         std::string card = "\\\\.\\" + d.driver + std::to_string(d.card);
         bool prog = d.driver.back() == 'r';
-        o.print("  paths " + card + ".info " + card + (prog ? ".prog" : ".exclusive") + " " +
-                card + "a.init " + card + "a.1 ... .127\n");
+        o.print("  paths " + card + ".info, " + card + (prog ? ".prog" : ".exclusive") + ", " +
+                card + "<letter>.init and " + card + "<letter>.1 to .127\n");
     }
     o.print(zplat::cformat("  serial %u, EAN %s, firmware %u.%u.%u%s%s\n", d.serial,
                            zsim::formatEan(d.eanHigh, d.eanLow).c_str(), d.firmware[0],
@@ -252,9 +252,9 @@ void showDevice(zsim::Machine& m, size_t index, int firstChannel, Output& o) {
     }
     std::string ports;
     for (int32_t p : st.ioPorts)
-        ports += " " + std::to_string(p);
-    o.print("  mode " + std::to_string(st.mode) + ", LEDs " + std::to_string(st.leds) +
-            (ports.empty() ? "" : ", I/O ports" + ports) + "\n");
+        ports += zplat::cformat(" %d", p);
+    o.print(zplat::cformat("  mode %u, LEDs %u%s%s\n", st.mode, st.leds,
+                           ports.empty() ? "" : ", I/O ports", ports.c_str()));
     for (size_t s = 0; s < st.slots.size(); ++s) {
         const zsim::SlotState& sl = st.slots[s];
         const char* status = sl.status == zsim::SlotStatus::Running  ? "running"

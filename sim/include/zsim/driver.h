@@ -94,7 +94,7 @@ struct OpenHandle {
     }
 };
 
-struct RequestContext {
+struct ZSIM_API RequestContext {
     Machine& machine;
     OpenHandle& handle;
     const DeviceDesc* device;  // null for the legacy device
@@ -175,9 +175,9 @@ private:
 };
 
 // Adds every family of the simulator to the registry.
-void registerBuiltinFamilies(DriverRegistry& registry);
+ZSIM_API void registerBuiltinFamilies(DriverRegistry& registry);
 // The families themselves.
-void registerCommonFamily(DriverRegistry& registry);
+ZSIM_API void registerCommonFamily(DriverRegistry& registry);
 
 // The record layouts of the common family.
 constexpr uint32_t kIoctlCardInfo = 0x8000209Cu;

@@ -124,8 +124,9 @@ public:
     const Hardware& hardware() const { return hardware_; }
 
     // Writes a new hardware description (or the default when text is empty)
-    // and, with resetState, removes every device's state. Other processes see
-    // the new hardware when they next open the machine.
+    // and, with resetState, removes every device's state, the faults and the
+    // request log and sets the controllers back to their default bit rate.
+    // Other processes see the new hardware when they next open the machine.
     bool setup(std::string_view hardwareText, bool resetState, std::string* error);
 
     // The machine lock: held around every change of files or the section.

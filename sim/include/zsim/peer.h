@@ -58,6 +58,6 @@ ZSIM_API std::vector<std::string> peerTypes();
 //   carries reply_data, or the request's own data when reply_data is not
 //   given. Standard identifiers unless extended = yes. It counts its answers
 //   in its state (first 4 bytes, little-endian).
-void registerBuiltinPeers();
+ZSIM_API void registerBuiltinPeers();
 
 }  // namespace zsim
