@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -130,9 +131,12 @@ class LibraryTest : public ::testing::Test {
     std::string dir_;
 };
 
-inline Bytes can11(uint16_t id, Bytes data = {}) {
-    Bytes m = {0, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
-    m.insert(m.end(), data.begin(), data.end());
+inline Bytes can11(uint16_t id, const Bytes& data = {}) {
+    Bytes m(3 + data.size());
+    m[0] = 0;
+    m[1] = static_cast<uint8_t>(id >> 8);
+    m[2] = static_cast<uint8_t>(id);
+    std::copy(data.begin(), data.end(), m.begin() + 3);
     return m;
 }
 

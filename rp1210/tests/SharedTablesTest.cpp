@@ -147,9 +147,12 @@ TEST_F(SetupTest, VendorTextsMustFit) {
 
 TEST_F(SetupTest, MissingVendorKeysFailTheSetup) {
     for (const char* key : {"MessageString", "ErrorString", "TimestampWeight", "Devices"}) {
+        // The key's line becomes a comment.
         std::string text = kVendor;
-        size_t at = text.find(std::string(key) + "=");
-        text.insert(at, ";");
+        std::string line = std::string(key) + "=";
+        size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos);
+        text = text.substr(0, at) + ";" + text.substr(at);
         EXPECT_FALSE(setup(text)) << key;
     }
     std::string text = kVendor;
