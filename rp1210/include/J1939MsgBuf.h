@@ -68,7 +68,7 @@ class MsgBuffer {
     void unlock();
     void setEcho(int on);
     int echo() const { return static_cast<int>(echo_); }
-    bool overflowed() const { return (flags_ & kOverflow) != 0; }
+    bool overflowed();
     bool allocationFailed() const { return (flags_ & kAllocFailed) != 0; }
     bool hasRoom(int n);
     void put(const void* bytes, int n);

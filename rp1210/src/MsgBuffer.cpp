@@ -48,6 +48,11 @@ void MsgBuffer::clear() {
         std::memset(storage_, 0, size_);
 }
 
+bool MsgBuffer::overflowed() {
+    std::lock_guard<std::recursive_mutex> hold(lockOf(lock_));
+    return (flags_ & kOverflow) != 0;
+}
+
 void MsgBuffer::setEcho(int on) {
     std::lock_guard<std::recursive_mutex> hold(lockOf(lock_));
     echo_ = static_cast<uint32_t>(on);
