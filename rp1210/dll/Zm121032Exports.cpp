@@ -5,11 +5,25 @@
 #include "Library.h"
 #include "OstrelChannels.h"
 #include "zm121032.h"
+#include "zplat/dynlib.h"
+#include "zplat/paths.h"
 
 namespace {
 
 rp::OstrelChannels gChannels;
 rp::Library* gLibrary = nullptr;
+void* gSelf = nullptr; // this library, loaded once more while connections are open
+
+void holdSelf() {
+    gSelf = zplat::loadLibrary(
+        zplat::joinPath(zplat::moduleDirectory(&gChannels), zplat::libraryFileName("zm121032")));
+}
+
+void releaseSelf() {
+    if (gSelf)
+        zplat::freeLibrary(gSelf);
+    gSelf = nullptr;
+}
 
 // Runs an API call; an exception inside counts as an allocation failure.
 template <class F> int16_t guarded(F&& call, int16_t onException = 133) {
@@ -23,6 +37,7 @@ template <class F> int16_t guarded(F&& call, int16_t onException = 133) {
 bool attach(void* module, unsigned long reason, void* reserved) {
     try {
         gLibrary = new rp::Library(gChannels);
+        gLibrary->setModuleHold(holdSelf, releaseSelf);
         gLibrary->entryPoint(module, reason, reserved);
         if (gLibrary->processAttach())
             return true;

@@ -194,6 +194,8 @@ int16_t Library::rpOpenChannel(int client, const ProtocolDef& def, int32_t chann
     std::memset(c.name, 0, sizeof c.name);
 
     c.resumeEvent.set();
+    if (++openConnections_ == 1 && hold_)
+        hold_();
 
     if (def.kind == kKindJ1939 || can_.busOn(handle) == 0) {
         c.busOn = 1;
@@ -252,6 +254,8 @@ int Library::rpCloseChannel(int16_t client) {
     int result = closeHandle(c) ? 1 : 0;
     releaseConnection(c);
     c.handle = 0;
+    if (--openConnections_ == 0 && release_)
+        release_();
 
     rpChanStatus& status = shared_->channels[channel];
     if (status.status[7] > 0 && --status.status[7] == 0)

@@ -88,6 +88,7 @@ void Library::processDetach(bool processEnding) {
         closeHandle(c);
         releaseConnection(c);
     }
+    openConnections_ = 0;
     timer_.stop();
     rpTrace("canUnloadLibrary()\n");
     can_.unloadLibrary();

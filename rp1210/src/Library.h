@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,6 +114,15 @@ class Library {
     static int16_t RP1210_GetErrorMsg(int16_t code, char* text);
     int16_t RP1210_GetLastErrorMsg(int16_t code, int32_t* subError, char* text, int16_t client);
 
+    // Called when the process's first connection opens and when its last one
+    // closes: the deliverable keeps itself loaded meanwhile, so that a host
+    // that unloads it with connections open does not pull the code from under
+    // their threads.
+    void setModuleHold(std::function<void()> hold, std::function<void()> release) {
+        hold_ = std::move(hold);
+        release_ = std::move(release);
+    }
+
     // For tests: the shared tables and a connection record.
     SharedTables* shared() const { return shared_; }
     rpChannel& channelRecord(int32_t channel) { return channels_[channel]; }
@@ -185,6 +195,9 @@ class Library {
     zplat::PeriodicTimer timer_;
     uint32_t identity_ = 0;
     bool attached_ = false;
+    int openConnections_ = 0;
+    std::function<void()> hold_;
+    std::function<void()> release_;
 };
 
 } // namespace rp

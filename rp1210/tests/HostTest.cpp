@@ -450,6 +450,21 @@ TEST_F(HostTest, J1939BetweenTwoProcessesOnOneChannel) {
     other.stop();
 }
 
+TEST_F(HostTest, AnOpenConnectionKeepsTheLibraryLoaded) {
+    int16_t client = connect(1, "CAN");
+    ASSERT_EQ(client, 0);
+    // The host lets go of the library with the connection open and loads it
+    // again: the same library, the connection still there.
+    ASSERT_TRUE(zplat::freeLibrary(lib_));
+    lib_ = zplat::loadLibrary("zm121032");
+    ASSERT_NE(lib_, nullptr);
+    auto status =
+        reinterpret_cast<Api::Status>(zplat::findSymbol(lib_, "RP1210_GetHardwareStatus"));
+    char bytes[18];
+    EXPECT_EQ(status(client, bytes, 18, 0), 0);
+    disconnect(client);
+}
+
 TEST_F(HostTest, HardwareStatusOfTheChannel) {
     int16_t client = connect(1, "CAN");
     char status[18];
