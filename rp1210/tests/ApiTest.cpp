@@ -168,6 +168,24 @@ TEST_F(ApiTest, EchoBringsSentMessagesBackPastTheFilters) {
     EXPECT_EQ(Bytes(echo.begin() + 5, echo.end()), (Bytes{0, 0x00, 0x42, 7}));
 }
 
+TEST_F(ApiTest, EchoModeChangesClearTheBuffersOnlyOnAChange) {
+    int16_t client = connect(*library_, 1, "CAN");
+    generousTimeout(client);
+    ASSERT_EQ(command(3, client, {}), 0);
+    can_.inject(0, Frame{0x100, {1}, rp::kMsgStandard, 1});
+    ASSERT_TRUE(eventually(
+        [&] { return !library_->channelRecord(0).rxBuffer->isEmpty(kSelectCommitBoth); }));
+    EXPECT_EQ(command(16, client, {0}), 0); // echo is off already
+    int16_t n = 0;
+    EXPECT_EQ(read(client, &n, 0).size(), 7u + 1u);
+    can_.inject(0, Frame{0x101, {2}, rp::kMsgStandard, 2});
+    ASSERT_TRUE(eventually(
+        [&] { return !library_->channelRecord(0).rxBuffer->isEmpty(kSelectCommitBoth); }));
+    EXPECT_EQ(command(16, client, {1}), 0);
+    read(client, &n, 0);
+    EXPECT_EQ(n, 0);
+}
+
 TEST_F(ApiTest, NotifiedAndBlockingSendsFollowTheAcknowledgements) {
     zplat::MessageWindow w;
     ASSERT_TRUE(w.create());
