@@ -28,28 +28,28 @@ typedef int32_t canHandle;
 /* Statuses. */
 enum {
     canOK = 0,
-    canERR_BADARG = -1,          /* a bad argument: null pointer, wrong size, value out of range */
-    canERR_NOMSG = -2,           /* no frame or text is waiting */
-    canERR_NOSUCHCHANNEL = -3,   /* no channel with that number */
-    canERR_OUTOFMEMORY = -4,     /* no memory (also: the container does not fit the slot) */
-    canERR_DEVICEGONE = -5,      /* the channel's device is no longer attached */
-    canERR_BUSOFF = -6,          /* the channel is bus off */
-    canERR_TIMEOUT = -7,         /* a wait ran out */
-    canERR_NOLIBRARY = -8,       /* canInitializeLibrary was not called */
-    canERR_BADHANDLE = -10,      /* not an open handle */
-    canERR_NOTONBUS = -12,       /* the handle is not on bus */
-    canERR_BADIOCTL = -13,       /* an I/O control code the library does not know */
-    canERR_SILENT = -14,         /* the handle's output is silent */
-    canERR_DRIVER = -15,         /* the device's driver refused the request */
-    canERR_NOHANDLES = -16,      /* every handle is in use */
-    canERR_NOTSUPPORTED = -30,   /* the device does not offer this */
-    canERR_SCRIPTSTATE = -31,    /* the slot is empty, or not running */
-    canERR_NOENVVAR = -32,       /* the device knows no variable of that name */
-    canERR_ENVVARTYPE = -33,     /* the variable has another type */
-    canERR_FILENOTFOUND = -34,   /* no such file (on the PC or on the device) */
-    canERR_DEVICEFULL = -35,     /* the device's file store is full */
-    canERR_HOSTFILE = -36,       /* a file on the PC could not be written */
-    canERR_SCRIPTBUSY = -39      /* the slot runs a script, or the container is corrupt */
+    canERR_BADARG = -1,        /* a bad argument: null pointer, wrong size, value out of range */
+    canERR_NOMSG = -2,         /* no frame or text is waiting */
+    canERR_NOSUCHCHANNEL = -3, /* no channel with that number */
+    canERR_OUTOFMEMORY = -4,   /* no memory (also: the container does not fit the slot) */
+    canERR_DEVICEGONE = -5,    /* the channel's device is no longer attached */
+    canERR_BUSOFF = -6,        /* the channel is bus off */
+    canERR_TIMEOUT = -7,       /* a wait ran out */
+    canERR_NOLIBRARY = -8,     /* canInitializeLibrary was not called */
+    canERR_BADHANDLE = -10,    /* not an open handle */
+    canERR_NOTONBUS = -12,     /* the handle is not on bus */
+    canERR_BADIOCTL = -13,     /* an I/O control code the library does not know */
+    canERR_SILENT = -14,       /* the handle's output is silent */
+    canERR_DRIVER = -15,       /* the device's driver refused the request */
+    canERR_NOHANDLES = -16,    /* every handle is in use */
+    canERR_NOTSUPPORTED = -30, /* the device does not offer this */
+    canERR_SCRIPTSTATE = -31,  /* the slot is empty, or not running */
+    canERR_NOENVVAR = -32,     /* the device knows no variable of that name */
+    canERR_ENVVARTYPE = -33,   /* the variable has another type */
+    canERR_FILENOTFOUND = -34, /* no such file (on the PC or on the device) */
+    canERR_DEVICEFULL = -35,   /* the device's file store is full */
+    canERR_HOSTFILE = -36,     /* a file on the PC could not be written */
+    canERR_SCRIPTBUSY = -39    /* the slot runs a script, or the container is corrupt */
 };
 
 /* canOpenChannel flags: accepted and kept, none changes the behaviour. */
@@ -57,14 +57,14 @@ enum {
 /* canGetChannelData items. Numbers are little-endian; texts end with a zero
  * and fail with canERR_BADARG when the buffer is too small. */
 enum {
-    canITEM_HW_TYPE = 4,          /* uint32 */
-    canITEM_CHANNEL_ON_CARD = 6,  /* uint32 */
-    canITEM_SERIAL = 7,           /* uint64 (a 4-byte buffer gets the low word) */
-    canITEM_FIRMWARE = 9,         /* four uint16: major, minor, build, 0 */
-    canITEM_EAN = 11,             /* two uint32: low word, high word */
-    canITEM_NAME = 13,            /* text */
-    canITEM_DESCRIPTION = 26,     /* text */
-    canITEM_USER_NAME = 39        /* text, UTF-8; empty when the user gave none */
+    canITEM_HW_TYPE = 4,         /* uint32 */
+    canITEM_CHANNEL_ON_CARD = 6, /* uint32 */
+    canITEM_SERIAL = 7,          /* uint64 (a 4-byte buffer gets the low word) */
+    canITEM_FIRMWARE = 9,        /* four uint16: major, minor, build, 0 */
+    canITEM_EAN = 11,            /* two uint32: low word, high word */
+    canITEM_NAME = 13,           /* text */
+    canITEM_DESCRIPTION = 26,    /* text */
+    canITEM_USER_NAME = 39       /* text, UTF-8; empty when the user gave none */
 };
 
 /* canSetBusParams bit-rate presets (freq < 0; the other values are then ignored). */
@@ -92,7 +92,7 @@ enum {
     canFRAME_STANDARD = 0x02,
     canFRAME_EXTENDED = 0x04,
     canFRAME_ERROR = 0x20,
-    canFRAME_TXACK = 0x40,     /* the handle's own frame, sent (canIOCTL_ECHO_SENT) */
+    canFRAME_TXACK = 0x40, /* the handle's own frame, sent (canIOCTL_ECHO_SENT) */
     canFRAME_TXREQUEST = 0x80,
     canFRAME_HW_OVERRUN = 0x200,
     canFRAME_SW_OVERRUN = 0x400 /* frames were lost before this one */
@@ -100,8 +100,8 @@ enum {
 
 /* canIoCtl functions and their buffers. */
 enum {
-    canIOCTL_ECHO_SENT = 7,        /* in: uint32 1 on, 0 off: own frames come back with canFRAME_TXACK */
-    canIOCTL_TIME_SCALE = 12,      /* out: uint32 microseconds per time unit (1000) */
+    canIOCTL_ECHO_SENT = 7,   /* in: uint32 1 on, 0 off: own frames come back with canFRAME_TXACK */
+    canIOCTL_TIME_SCALE = 12, /* out: uint32 microseconds per time unit (1000) */
     canIOCTL_RECEIVE_EVENT = 14,   /* out: uint32 handle value of an auto-reset zplat::Event that is
                                       set when frames arrive for the handle */
     canIOCTL_SET_USER_IOPORT = 24, /* in: int32 port, int32 value */
@@ -142,8 +142,7 @@ OSTREL32_API canStatus ZK_STDCALL canGetErrorText(canStatus status, char* buffer
 OSTREL32_API canStatus ZK_STDCALL canSetBusParams(canHandle handle, int32_t freq, uint32_t tseg1,
                                                   uint32_t tseg2, uint32_t sjw, uint32_t samples,
                                                   uint32_t syncMode);
-OSTREL32_API canStatus ZK_STDCALL canSetBusParamsC200(canHandle handle, uint8_t btr0,
-                                                      uint8_t btr1);
+OSTREL32_API canStatus ZK_STDCALL canSetBusParamsC200(canHandle handle, uint8_t btr0, uint8_t btr1);
 OSTREL32_API canStatus ZK_STDCALL canBusOn(canHandle handle);
 OSTREL32_API canStatus ZK_STDCALL canBusOff(canHandle handle);
 OSTREL32_API canStatus ZK_STDCALL canResetBus(canHandle handle);
@@ -161,8 +160,8 @@ OSTREL32_API canStatus ZK_STDCALL canIoCtl(canHandle handle, uint32_t function, 
 
 /* Frames. canRead copies the frame's data bytes (at most 8) into data; every
  * out pointer may be null. */
-OSTREL32_API canStatus ZK_STDCALL canRead(canHandle handle, int32_t* id, void* data,
-                                          uint32_t* dlc, uint32_t* flags, uint32_t* time);
+OSTREL32_API canStatus ZK_STDCALL canRead(canHandle handle, int32_t* id, void* data, uint32_t* dlc,
+                                          uint32_t* flags, uint32_t* time);
 OSTREL32_API canStatus ZK_STDCALL canReadWait(canHandle handle, int32_t* id, void* data,
                                               uint32_t* dlc, uint32_t* flags, uint32_t* time,
                                               uint32_t timeoutMs);
@@ -182,8 +181,7 @@ OSTREL32_API canStatus ZK_STDCALL zmScriptLoadFileOnDevice(canHandle handle, int
 OSTREL32_API canStatus ZK_STDCALL zmScriptStart(canHandle handle, int32_t slot);
 OSTREL32_API canStatus ZK_STDCALL zmScriptStop(canHandle handle, int32_t slot, int32_t mode);
 OSTREL32_API canStatus ZK_STDCALL zmScriptUnload(canHandle handle, int32_t slot);
-OSTREL32_API canStatus ZK_STDCALL zmScriptStatus(canHandle handle, int32_t slot,
-                                                 uint32_t* status);
+OSTREL32_API canStatus ZK_STDCALL zmScriptStatus(canHandle handle, int32_t slot, uint32_t* status);
 OSTREL32_API canStatus ZK_STDCALL zmScriptSendEvent(canHandle handle, int32_t slot,
                                                     int32_t eventType, int32_t eventNumber,
                                                     uint32_t data);
@@ -203,16 +201,15 @@ OSTREL32_API canStatus ZK_STDCALL zmScriptEnvvarGetInt(int64_t envvar, int32_t* 
 OSTREL32_API canStatus ZK_STDCALL zmScriptEnvvarSetInt(int64_t envvar, int32_t value);
 OSTREL32_API canStatus ZK_STDCALL zmScriptEnvvarGetFloat(int64_t envvar, float* value);
 OSTREL32_API canStatus ZK_STDCALL zmScriptEnvvarSetFloat(int64_t envvar, float value);
-OSTREL32_API canStatus ZK_STDCALL zmScriptEnvvarGetData(int64_t envvar, void* buffer,
-                                                        int32_t start, int32_t length);
+OSTREL32_API canStatus ZK_STDCALL zmScriptEnvvarGetData(int64_t envvar, void* buffer, int32_t start,
+                                                        int32_t length);
 OSTREL32_API canStatus ZK_STDCALL zmScriptEnvvarSetData(int64_t envvar, const void* buffer,
                                                         int32_t start, int32_t length);
 
 /* Device files (8.3 names), device mode, notification, identity. */
 OSTREL32_API canStatus ZK_STDCALL zmFileCopyToDevice(canHandle handle, const char* hostPath,
                                                      const char* deviceFileName);
-OSTREL32_API canStatus ZK_STDCALL zmFileCopyFromDevice(canHandle handle,
-                                                       const char* deviceFileName,
+OSTREL32_API canStatus ZK_STDCALL zmFileCopyFromDevice(canHandle handle, const char* deviceFileName,
                                                        const char* hostPath);
 OSTREL32_API canStatus ZK_STDCALL zmFileDelete(canHandle handle, const char* deviceFileName);
 OSTREL32_API canStatus ZK_STDCALL zmFileGetCount(canHandle handle, int32_t* count);

@@ -28,7 +28,9 @@ void writeU32(void* p, uint32_t v) {
 }
 
 // Whether seq is at or after since (sequence numbers wrap).
-bool atOrAfter(uint32_t seq, uint32_t since) { return seq - since < 0x80000000u; }
+bool atOrAfter(uint32_t seq, uint32_t since) {
+    return seq - since < 0x80000000u;
+}
 
 const char* errorMessage(canStatus s) {
     switch (s) {
@@ -119,9 +121,11 @@ int32_t statusOfStore(zsim::StoreResult r) {
     }
 }
 
-std::string quoted(const char* s) { return s ? std::string("\"") + s + "\"" : "null"; }
+std::string quoted(const char* s) {
+    return s ? std::string("\"") + s + "\"" : "null";
+}
 
-}  // namespace
+} // namespace
 
 bool validContainer(const std::string& bytes) {
     constexpr uint32_t kMagic = 0xEBA7ACA4u;
@@ -243,10 +247,25 @@ void ChannelLibrary::listen(const std::shared_ptr<Handle>& handle) {
 
 void ChannelLibrary::closeHandles(std::vector<std::shared_ptr<Handle>> handles) {
     // Outside the library lock: a callback running now may need it.
+    zsim::Machine& m = zsim::Machine::current();
+    bool fromCallback = m.onWatcherThread();
     for (const auto& h : handles) {
         if (h->listening)
-            h->machine.removeListener(h.get());
+            m.removeListener(h.get());
     }
+    std::vector<std::shared_ptr<Handle>> retired;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fromCallback) {
+            retired_.insert(retired_.end(), handles.begin(), handles.end());
+            return;
+        }
+        retired.swap(retired_);
+    }
+    // Waits until no poll of a handle retired in a callback runs any more;
+    // then the handles are freed, outside the lock.
+    for (const auto& h : retired)
+        m.removeListener(h.get());
 }
 
 void ChannelLibrary::initialize() {
@@ -376,10 +395,11 @@ canHandle ChannelLibrary::open(int32_t channel, int32_t flags) {
 
 canStatus ChannelLibrary::close(canHandle h) {
     std::shared_ptr<Handle> closing;
-    canStatus st = deviceCall("canClose", h, "", [&](Handle& handle, zsim::Machine&, auto&) -> canStatus {
-        closing = handles_[handle.id];
-        return canOK;
-    });
+    canStatus st =
+        deviceCall("canClose", h, "", [&](Handle& handle, zsim::Machine&, auto&) -> canStatus {
+            closing = handles_[handle.id];
+            return canOK;
+        });
     // A missing device or an injected fault does not keep the handle open.
     if (st != canOK && st != canERR_BADHANDLE && st != canERR_NOLIBRARY) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -413,52 +433,53 @@ canStatus ChannelLibrary::setBusParams(canHandle h, int32_t freq, uint32_t tseg1
                                        uint32_t sjw, uint32_t samples, uint32_t syncMode) {
     std::string args = zplat::cformat("freq=%d tseg1=%u tseg2=%u sjw=%u samples=%u sync=%u", freq,
                                       tseg1, tseg2, sjw, samples, syncMode);
-    return deviceCall("canSetBusParams", h, args, [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
-        static const struct {
-            int32_t preset;
-            uint32_t rate;
-        } presets[] = {{canBITRATE_1M, 1000000}, {canBITRATE_500K, 500000},
-                       {canBITRATE_250K, 250000}, {canBITRATE_125K, 125000},
-                       {canBITRATE_100K, 100000}, {canBITRATE_62K, 62500},
-                       {canBITRATE_50K, 50000},   {canBITRATE_83K, 83333},
-                       {canBITRATE_10K, 10000}};
-        uint32_t rate = 0;
-        if (freq < 0) {
-            for (const auto& p : presets) {
-                if (p.preset == freq)
-                    rate = p.rate;
+    return deviceCall(
+        "canSetBusParams", h, args, [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
+            static const struct {
+                int32_t preset;
+                uint32_t rate;
+            } presets[] = {
+                {canBITRATE_1M, 1000000},  {canBITRATE_500K, 500000}, {canBITRATE_250K, 250000},
+                {canBITRATE_125K, 125000}, {canBITRATE_100K, 100000}, {canBITRATE_62K, 62500},
+                {canBITRATE_50K, 50000},   {canBITRATE_83K, 83333},   {canBITRATE_10K, 10000}};
+            uint32_t rate = 0;
+            if (freq < 0) {
+                for (const auto& p : presets) {
+                    if (p.preset == freq)
+                        rate = p.rate;
+                }
+            } else if (freq >= 5000 && freq <= 1000000 && tseg1 >= 1 && tseg1 <= 16 && tseg2 >= 1 &&
+                       tseg2 <= 8 && sjw >= 1 && sjw <= 4 && (samples == 1 || samples == 3)) {
+                rate = static_cast<uint32_t>(freq);
             }
-        } else if (freq >= 5000 && freq <= 1000000 && tseg1 >= 1 && tseg1 <= 16 && tseg2 >= 1 &&
-                   tseg2 <= 8 && sjw >= 1 && sjw <= 4 && (samples == 1 || samples == 3)) {
-            rate = static_cast<uint32_t>(freq);
-        }
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (rate == 0 || rate > d.maxBitRate)
-            return canERR_BADARG;
-        m.setChannelBitRate(handle.ref.device, handle.ref.channel, rate);
-        return canOK;
-    });
+            const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+            if (rate == 0 || rate > d.maxBitRate)
+                return canERR_BADARG;
+            m.setChannelBitRate(handle.ref.device, handle.ref.channel, rate);
+            return canOK;
+        });
 }
 
 canStatus ChannelLibrary::setBusParamsC200(canHandle h, uint8_t btr0, uint8_t btr1) {
     std::string args = zplat::cformat("btr0=0x%02X btr1=0x%02X", btr0, btr1);
-    return deviceCall("canSetBusParamsC200", h, args, [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
-        // The registers of a controller with an 8 MHz CAN clock: prescaler and
-        // the two time segments (plus the synchronisation segment) per bit.
-        uint32_t prescaler = (btr0 & 0x3Fu) + 1;
-        uint32_t tseg1 = (btr1 & 0x0Fu) + 1;
-        uint32_t tseg2 = ((btr1 >> 4) & 0x07u) + 1;
-        uint32_t quanta = 1 + tseg1 + tseg2;
-        if (quanta < 8)
-            return canERR_BADARG;
-        double rate = 8000000.0 / (prescaler * quanta);
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (rate > 1000000.0 || rate > d.maxBitRate)
-            return canERR_BADARG;
-        m.setChannelBitRate(handle.ref.device, handle.ref.channel,
-                            static_cast<uint32_t>(std::lround(rate)));
-        return canOK;
-    });
+    return deviceCall("canSetBusParamsC200", h, args,
+                      [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
+                          // The registers of a controller with an 8 MHz CAN clock: prescaler and
+                          // the two time segments (plus the synchronisation segment) per bit.
+                          uint32_t prescaler = (btr0 & 0x3Fu) + 1;
+                          uint32_t tseg1 = (btr1 & 0x0Fu) + 1;
+                          uint32_t tseg2 = ((btr1 >> 4) & 0x07u) + 1;
+                          uint32_t quanta = 1 + tseg1 + tseg2;
+                          if (quanta < 8)
+                              return canERR_BADARG;
+                          double rate = 8000000.0 / (prescaler * quanta);
+                          const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+                          if (rate > 1000000.0 || rate > d.maxBitRate)
+                              return canERR_BADARG;
+                          m.setChannelBitRate(handle.ref.device, handle.ref.channel,
+                                              static_cast<uint32_t>(std::lround(rate)));
+                          return canOK;
+                      });
 }
 
 canStatus ChannelLibrary::busOn(canHandle h) {
@@ -480,11 +501,12 @@ canStatus ChannelLibrary::busOff(canHandle h) {
 }
 
 canStatus ChannelLibrary::resetBus(canHandle h) {
-    return deviceCall("canResetBus", h, "", [&](Handle& handle, zsim::Machine&, auto&) -> canStatus {
-        handle.pendingOverrun = false;
-        handle.overruns = 0;
-        return canOK;
-    });
+    return deviceCall("canResetBus", h, "",
+                      [&](Handle& handle, zsim::Machine&, auto&) -> canStatus {
+                          handle.pendingOverrun = false;
+                          handle.overruns = 0;
+                          return canOK;
+                      });
 }
 
 canStatus ChannelLibrary::setOutputControl(canHandle h, uint32_t mode) {
@@ -499,11 +521,12 @@ canStatus ChannelLibrary::setOutputControl(canHandle h, uint32_t mode) {
 
 canStatus ChannelLibrary::setDriverMode(canHandle h, int32_t lineMode, int32_t resNet) {
     std::string args = zplat::cformat("lineMode=%d resNet=%d", lineMode, resNet);
-    return deviceCall("canSetDriverMode", h, args, [&](Handle& handle, zsim::Machine&, auto&) -> canStatus {
-        handle.lineMode = lineMode;
-        handle.resNet = resNet;
-        return canOK;
-    });
+    return deviceCall("canSetDriverMode", h, args,
+                      [&](Handle& handle, zsim::Machine&, auto&) -> canStatus {
+                          handle.lineMode = lineMode;
+                          handle.resNet = resNet;
+                          return canOK;
+                      });
 }
 
 canStatus ChannelLibrary::readStatus(canHandle h, uint32_t* flags) {
@@ -560,74 +583,77 @@ uint32_t ChannelLibrary::readTimer(canHandle h) {
 canStatus ChannelLibrary::ioCtl(canHandle h, uint32_t function, void* buffer, uint32_t size) {
     std::string args = zplat::cformat("function=%u size=%u", function, size);
     std::shared_ptr<Handle> listenTo;
-    canStatus st = deviceCall("canIoCtl", h, args, [&](Handle& handle, zsim::Machine& m,
-                                                      zsim::RequestRecord& rec) -> canStatus {
-        uint32_t wanted;
-        switch (function) {
-        case canIOCTL_ECHO_SENT:
-        case canIOCTL_TIME_SCALE:
-        case canIOCTL_RECEIVE_EVENT:
-            wanted = 4;
-            break;
-        case canIOCTL_SET_USER_IOPORT:
-        case canIOCTL_GET_USER_IOPORT:
-            wanted = 8;
-            break;
-        default:
-            return canERR_BADIOCTL;
-        }
-        if (!buffer || size != wanted)
-            return canERR_BADARG;
-        rec.in.assign(static_cast<const char*>(buffer), size);
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        switch (function) {
-        case canIOCTL_ECHO_SENT: {
-            uint32_t v = readU32(buffer);
-            if (v > 1)
+    canStatus st = deviceCall(
+        "canIoCtl", h, args,
+        [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
+            uint32_t wanted;
+            switch (function) {
+            case canIOCTL_ECHO_SENT:
+            case canIOCTL_TIME_SCALE:
+            case canIOCTL_RECEIVE_EVENT:
+                wanted = 4;
+                break;
+            case canIOCTL_SET_USER_IOPORT:
+            case canIOCTL_GET_USER_IOPORT:
+                wanted = 8;
+                break;
+            default:
+                return canERR_BADIOCTL;
+            }
+            if (!buffer || size != wanted)
                 return canERR_BADARG;
-            handle.echo = v == 1;
+            rec.in.assign(static_cast<const char*>(buffer), size);
+            const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+            switch (function) {
+            case canIOCTL_ECHO_SENT: {
+                uint32_t v = readU32(buffer);
+                if (v > 1)
+                    return canERR_BADARG;
+                handle.echo = v == 1;
+                return canOK;
+            }
+            case canIOCTL_TIME_SCALE:
+                writeU32(buffer, kDefaultTimeScaleUs);
+                break;
+            case canIOCTL_RECEIVE_EVENT: {
+                std::lock_guard<std::mutex> hl(handle.mutex);
+                if (!handle.rxEvent) {
+                    handle.ownedEvent_ = std::make_unique<zplat::Event>();
+                    if (!handle.ownedEvent_->create(false, false))
+                        return canERR_OUTOFMEMORY;
+                    handle.rxEvent = handle.ownedEvent_.get();
+                    handle.seenHead = handle.cursor;
+                    listenTo = handles_[handle.id];
+                }
+                writeU32(buffer, handle.rxEvent->handleValue());
+                break;
+            }
+            case canIOCTL_SET_USER_IOPORT:
+            case canIOCTL_GET_USER_IOPORT: {
+                if (d.ioPorts == 0)
+                    return canERR_NOTSUPPORTED;
+                auto port = static_cast<int32_t>(readU32(buffer));
+                if (port < 0 || static_cast<uint32_t>(port) >= d.ioPorts)
+                    return canERR_BADARG;
+                zsim::Machine::Lock machineLock(m);
+                zsim::DeviceStore store(m, handle.ref.device);
+                zsim::DeviceState state = store.load();
+                auto* words = static_cast<uint8_t*>(buffer);
+                if (function == canIOCTL_SET_USER_IOPORT) {
+                    state.ioPorts[static_cast<size_t>(port)] =
+                        static_cast<int32_t>(readU32(words + 4));
+                    if (!store.save(state))
+                        return canERR_DRIVER;
+                } else {
+                    writeU32(words + 4,
+                             static_cast<uint32_t>(state.ioPorts[static_cast<size_t>(port)]));
+                }
+                break;
+            }
+            }
+            rec.out.assign(static_cast<const char*>(buffer), size);
             return canOK;
-        }
-        case canIOCTL_TIME_SCALE:
-            writeU32(buffer, kDefaultTimeScaleUs);
-            break;
-        case canIOCTL_RECEIVE_EVENT: {
-            std::lock_guard<std::mutex> hl(handle.mutex);
-            if (!handle.rxEvent) {
-                handle.ownedEvent_ = std::make_unique<zplat::Event>();
-                if (!handle.ownedEvent_->create(false, false))
-                    return canERR_OUTOFMEMORY;
-                handle.rxEvent = handle.ownedEvent_.get();
-                handle.seenHead = handle.cursor;
-                listenTo = handles_[handle.id];
-            }
-            writeU32(buffer, handle.rxEvent->handleValue());
-            break;
-        }
-        case canIOCTL_SET_USER_IOPORT:
-        case canIOCTL_GET_USER_IOPORT: {
-            if (d.ioPorts == 0)
-                return canERR_NOTSUPPORTED;
-            auto port = static_cast<int32_t>(readU32(buffer));
-            if (port < 0 || static_cast<uint32_t>(port) >= d.ioPorts)
-                return canERR_BADARG;
-            zsim::Machine::Lock machineLock(m);
-            zsim::DeviceStore store(m, handle.ref.device);
-            zsim::DeviceState state = store.load();
-            auto* words = static_cast<uint8_t*>(buffer);
-            if (function == canIOCTL_SET_USER_IOPORT) {
-                state.ioPorts[static_cast<size_t>(port)] = static_cast<int32_t>(readU32(words + 4));
-                if (!store.save(state))
-                    return canERR_DRIVER;
-            } else {
-                writeU32(words + 4, static_cast<uint32_t>(state.ioPorts[static_cast<size_t>(port)]));
-            }
-            break;
-        }
-        }
-        rec.out.assign(static_cast<const char*>(buffer), size);
-        return canOK;
-    });
+        });
     if (listenTo) {
         std::lock_guard<std::mutex> lock(mutex_);
         listen(listenTo);
@@ -657,11 +683,12 @@ bool ChannelLibrary::readOne(Handle& handle, zsim::Frame* frame, uint32_t* flags
         } else {
             // A controller that is bus off, or runs at another bit rate, hears nothing;
             // a classic controller takes no CAN FD frames.
-            if (off || (frame->bitRate && frame->bitRate != rate) || (frame->flags & zsim::kFrameFd))
+            if (off || (frame->bitRate && frame->bitRate != rate) ||
+                (frame->flags & zsim::kFrameFd))
                 continue;
         }
-        *flags = (frame->flags & (canFRAME_REMOTE | canFRAME_EXTENDED | canFRAME_ERROR |
-                                  canFRAME_TXREQUEST)) |
+        *flags = (frame->flags &
+                  (canFRAME_REMOTE | canFRAME_EXTENDED | canFRAME_ERROR | canFRAME_TXREQUEST)) |
                  extra;
         if (handle.pendingOverrun) {
             *flags |= canFRAME_SW_OVERRUN;
@@ -671,8 +698,8 @@ bool ChannelLibrary::readOne(Handle& handle, zsim::Frame* frame, uint32_t* flags
     }
 }
 
-canStatus ChannelLibrary::read(canHandle h, int32_t* id, void* data, uint32_t* dlc,
-                               uint32_t* flags, uint32_t* time, uint32_t timeoutMs, bool wait) {
+canStatus ChannelLibrary::read(canHandle h, int32_t* id, void* data, uint32_t* dlc, uint32_t* flags,
+                               uint32_t* time, uint32_t timeoutMs, bool wait) {
     const char* function = wait ? "canReadWait" : "canRead";
     std::shared_ptr<Handle> handle;
     zsim::Frame frame;
@@ -750,8 +777,7 @@ canStatus ChannelLibrary::write(canHandle h, int32_t id, const void* data, uint3
     zsim::Machine& m = handle->machine;
     // A bus-off controller cannot send; a waiting send gives up at its time-out.
     if (m.busOff(handle->ref.device, handle->ref.channel) &&
-        !m.waitUntil([&] { return !m.busOff(handle->ref.device, handle->ref.channel); },
-                     timeoutMs))
+        !m.waitUntil([&] { return !m.busOff(handle->ref.device, handle->ref.channel); }, timeoutMs))
         return canERR_TIMEOUT;
     m.writeFrame(handle->bus, frame);
     return canOK;
@@ -770,8 +796,7 @@ canStatus ChannelLibrary::writeSync(canHandle h, uint32_t timeoutMs) {
     // Frames leave at once; only a bus-off controller keeps them.
     zsim::Machine& m = handle->machine;
     if (m.busOff(handle->ref.device, handle->ref.channel) &&
-        !m.waitUntil([&] { return !m.busOff(handle->ref.device, handle->ref.channel); },
-                     timeoutMs))
+        !m.waitUntil([&] { return !m.busOff(handle->ref.device, handle->ref.channel); }, timeoutMs))
         return canERR_TIMEOUT;
     return canOK;
 }
@@ -782,11 +807,12 @@ canStatus ChannelLibrary::flushTransmit(canHandle h) {
 }
 
 canStatus ChannelLibrary::flushReceive(canHandle h) {
-    return deviceCall("canFlushReceiveQueue", h, "", [](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
-        handle.cursor = m.busHead(handle.bus);
-        handle.pendingOverrun = false;
-        return canOK;
-    });
+    return deviceCall("canFlushReceiveQueue", h, "",
+                      [](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
+                          handle.cursor = m.busHead(handle.bus);
+                          handle.pendingOverrun = false;
+                          return canOK;
+                      });
 }
 
 namespace {
@@ -800,44 +826,45 @@ canStatus checkSlot(const zsim::DeviceDesc& d, int32_t slot) {
     return canOK;
 }
 
-}  // namespace
+} // namespace
 
 canStatus ChannelLibrary::scriptLoad(canHandle h, int32_t slot, const char* path, bool onDevice) {
     const char* function = onDevice ? "zmScriptLoadFileOnDevice" : "zmScriptLoadFile";
     std::string args = "slot=" + std::to_string(slot) + " file=" + quoted(path);
-    return deviceCall(function, h, args, [&](Handle& handle, zsim::Machine& m,
-                                             zsim::RequestRecord& rec) -> canStatus {
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (canStatus st = checkSlot(d, slot))
-            return st;
-        if (!path)
-            return canERR_BADARG;
-        zsim::Machine::Lock machineLock(m);
-        zsim::DeviceStore store(m, handle.ref.device);
-        std::string bytes;
-        if (onDevice) {
-            if (canStatus st = statusOfStore(store.getFile(path, &bytes)))
+    return deviceCall(
+        function, h, args,
+        [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
+            const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+            if (canStatus st = checkSlot(d, slot))
                 return st;
-        } else if (!zplat::readFile(path, bytes)) {
-            return canERR_FILENOTFOUND;
-        }
-        rec.args += " bytes=" + std::to_string(bytes.size());
-        zsim::DeviceState state = store.load();
-        zsim::SlotState& s = state.slots[static_cast<size_t>(slot)];
-        if (s.status == zsim::SlotStatus::Running)
-            return canERR_SCRIPTBUSY;
-        if (bytes.size() > d.scriptBytes)
-            return canERR_OUTOFMEMORY;
-        if (!validContainer(bytes))
-            return canERR_SCRIPTBUSY;
-        if (!zplat::makeDirectories(store.folder()) ||
-            !zplat::writeFileAtomic(store.slotPath(static_cast<uint32_t>(slot)), bytes))
-            return canERR_DRIVER;
-        s.status = zsim::SlotStatus::Loaded;
-        s.source = zplat::baseName(path);
-        s.bytes = static_cast<uint32_t>(bytes.size());
-        return store.save(state) ? canOK : canERR_DRIVER;
-    });
+            if (!path)
+                return canERR_BADARG;
+            zsim::Machine::Lock machineLock(m);
+            zsim::DeviceStore store(m, handle.ref.device);
+            std::string bytes;
+            if (onDevice) {
+                if (canStatus st = statusOfStore(store.getFile(path, &bytes)))
+                    return st;
+            } else if (!zplat::readFile(path, bytes)) {
+                return canERR_FILENOTFOUND;
+            }
+            rec.args += " bytes=" + std::to_string(bytes.size());
+            zsim::DeviceState state = store.load();
+            zsim::SlotState& s = state.slots[static_cast<size_t>(slot)];
+            if (s.status == zsim::SlotStatus::Running)
+                return canERR_SCRIPTBUSY;
+            if (bytes.size() > d.scriptBytes)
+                return canERR_OUTOFMEMORY;
+            if (!validContainer(bytes))
+                return canERR_SCRIPTBUSY;
+            if (!zplat::makeDirectories(store.folder()) ||
+                !zplat::writeFileAtomic(store.slotPath(static_cast<uint32_t>(slot)), bytes))
+                return canERR_DRIVER;
+            s.status = zsim::SlotStatus::Loaded;
+            s.source = zplat::baseName(path);
+            s.bytes = static_cast<uint32_t>(bytes.size());
+            return store.save(state) ? canOK : canERR_DRIVER;
+        });
 }
 
 canStatus ChannelLibrary::scriptStart(canHandle h, int32_t slot) {
@@ -861,23 +888,24 @@ canStatus ChannelLibrary::scriptStart(canHandle h, int32_t slot) {
 
 canStatus ChannelLibrary::scriptStop(canHandle h, int32_t slot, int32_t mode) {
     std::string args = "slot=" + std::to_string(slot) + " mode=" + std::to_string(mode);
-    return deviceCall("zmScriptStop", h, args, [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (canStatus st = checkSlot(d, slot))
-            return st;
-        if (mode != zmSCRIPT_STOP_NORMAL && mode != zmSCRIPT_STOP_FORCED)
-            return canERR_BADARG;
-        zsim::Machine::Lock machineLock(m);
-        zsim::DeviceStore store(m, handle.ref.device);
-        zsim::DeviceState state = store.load();
-        zsim::SlotState& s = state.slots[static_cast<size_t>(slot)];
-        // A normal stop needs a running script; a forced one also takes a stopped one.
-        if (s.status == zsim::SlotStatus::Empty ||
-            (mode == zmSCRIPT_STOP_NORMAL && s.status != zsim::SlotStatus::Running))
-            return canERR_SCRIPTSTATE;
-        s.status = zsim::SlotStatus::Loaded;
-        return store.save(state) ? canOK : canERR_DRIVER;
-    });
+    return deviceCall(
+        "zmScriptStop", h, args, [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
+            const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+            if (canStatus st = checkSlot(d, slot))
+                return st;
+            if (mode != zmSCRIPT_STOP_NORMAL && mode != zmSCRIPT_STOP_FORCED)
+                return canERR_BADARG;
+            zsim::Machine::Lock machineLock(m);
+            zsim::DeviceStore store(m, handle.ref.device);
+            zsim::DeviceState state = store.load();
+            zsim::SlotState& s = state.slots[static_cast<size_t>(slot)];
+            // A normal stop needs a running script; a forced one also takes a stopped one.
+            if (s.status == zsim::SlotStatus::Empty ||
+                (mode == zmSCRIPT_STOP_NORMAL && s.status != zsim::SlotStatus::Running))
+                return canERR_SCRIPTSTATE;
+            s.status = zsim::SlotStatus::Loaded;
+            return store.save(state) ? canOK : canERR_DRIVER;
+        });
 }
 
 canStatus ChannelLibrary::scriptUnload(canHandle h, int32_t slot) {
@@ -913,61 +941,63 @@ canStatus ChannelLibrary::scriptStatus(canHandle h, int32_t slot, uint32_t* stat
                           zsim::SlotStatus s = state.slots[static_cast<size_t>(slot)].status;
                           *status = s == zsim::SlotStatus::Running
                                         ? zmSCRIPT_STATUS_LOADED | zmSCRIPT_STATUS_RUNNING
-                                    : s == zsim::SlotStatus::Loaded ? uint32_t(zmSCRIPT_STATUS_LOADED)
-                                                                    : 0u;
+                                    : s == zsim::SlotStatus::Loaded
+                                        ? uint32_t(zmSCRIPT_STATUS_LOADED)
+                                        : 0u;
                           rec.args += zplat::cformat(" -> status=0x%X", *status);
                           return canOK;
                       });
 }
 
-canStatus ChannelLibrary::scriptSendEvent(canHandle h, int32_t slot, int32_t type,
-                                          int32_t number, uint32_t data) {
+canStatus ChannelLibrary::scriptSendEvent(canHandle h, int32_t slot, int32_t type, int32_t number,
+                                          uint32_t data) {
     std::string args =
         zplat::cformat("slot=%d type=%d number=%d data=%u", slot, type, number, data);
-    return deviceCall("zmScriptSendEvent", h, args, [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (canStatus st = checkSlot(d, slot))
-            return st;
-        if (type != zmEVENT_TYPE_KEY)
-            return canERR_BADARG;
-        zsim::Machine::Lock machineLock(m);
-        zsim::DeviceState state = zsim::DeviceStore(m, handle.ref.device).load();
-        if (state.slots[static_cast<size_t>(slot)].status != zsim::SlotStatus::Running)
-            return canERR_SCRIPTSTATE;
-        return canOK;
-    });
+    return deviceCall(
+        "zmScriptSendEvent", h, args, [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
+            const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+            if (canStatus st = checkSlot(d, slot))
+                return st;
+            if (type != zmEVENT_TYPE_KEY)
+                return canERR_BADARG;
+            zsim::Machine::Lock machineLock(m);
+            zsim::DeviceState state = zsim::DeviceStore(m, handle.ref.device).load();
+            if (state.slots[static_cast<size_t>(slot)].status != zsim::SlotStatus::Running)
+                return canERR_SCRIPTSTATE;
+            return canOK;
+        });
 }
 
 canStatus ChannelLibrary::requestText(canHandle h, uint32_t target, uint32_t mode) {
     std::string args = zplat::cformat("target=0x%X mode=%u", target, mode);
-    return deviceCall("zmScriptRequestText", h, args, [&](Handle& handle, zsim::Machine& m,
-                                                          auto&) -> canStatus {
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (d.scriptSlots == 0)
-            return canERR_NOTSUPPORTED;
-        size_t sub;
-        if (target == zmTEXT_ALL_SLOTS)
-            sub = kSubAll;
-        else if (target == zmTEXT_ERRORS)
-            sub = kSubErrors;
-        else if (target == zmTEXT_DEBUG)
-            sub = kSubDebug;
-        else if (target < d.scriptSlots)
-            sub = target;
-        else
-            return canERR_BADARG;
-        if (mode == zmTEXT_SUBSCRIBE) {
-            if (!handle.subscribed[sub]) {
-                handle.subscribed[sub] = true;
-                handle.since[sub] = m.textHead(handle.ref.device);
-            }
-        } else if (mode == zmTEXT_UNSUBSCRIBE) {
-            handle.subscribed[sub] = false;
-        } else {
-            return canERR_BADARG;
-        }
-        return canOK;
-    });
+    return deviceCall("zmScriptRequestText", h, args,
+                      [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
+                          const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+                          if (d.scriptSlots == 0)
+                              return canERR_NOTSUPPORTED;
+                          size_t sub;
+                          if (target == zmTEXT_ALL_SLOTS)
+                              sub = kSubAll;
+                          else if (target == zmTEXT_ERRORS)
+                              sub = kSubErrors;
+                          else if (target == zmTEXT_DEBUG)
+                              sub = kSubDebug;
+                          else if (target < d.scriptSlots)
+                              sub = target;
+                          else
+                              return canERR_BADARG;
+                          if (mode == zmTEXT_SUBSCRIBE) {
+                              if (!handle.subscribed[sub]) {
+                                  handle.subscribed[sub] = true;
+                                  handle.since[sub] = m.textHead(handle.ref.device);
+                              }
+                          } else if (mode == zmTEXT_UNSUBSCRIBE) {
+                              handle.subscribed[sub] = false;
+                          } else {
+                              return canERR_BADARG;
+                          }
+                          return canOK;
+                      });
 }
 
 canStatus ChannelLibrary::getText(canHandle h, int32_t* slot, uint32_t* time, uint32_t* flags,
@@ -1021,34 +1051,32 @@ canStatus ChannelLibrary::getText(canHandle h, int32_t* slot, uint32_t* time, ui
 
 int64_t ChannelLibrary::envvarOpen(canHandle h, const char* name, int32_t* type, int32_t* size) {
     int64_t result = 0;
-    canStatus st = deviceCall("zmScriptEnvvarOpen", h, "name=" + quoted(name),
-                              [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
-                                  const zsim::DeviceDesc& d =
-                                      m.hardware().devices[handle.ref.device];
-                                  if (d.scriptSlots == 0)
-                                      return canERR_NOTSUPPORTED;
-                                  if (!name)
-                                      return canERR_BADARG;
-                                  zsim::Machine::Lock machineLock(m);
-                                  zsim::DeviceState state =
-                                      zsim::DeviceStore(m, handle.ref.device).load();
-                                  const zsim::Envvar* e = state.findEnvvar(name);
-                                  if (!e)
-                                      return canERR_NOENVVAR;
-                                  int32_t serial = nextEnvvar_++;
-                                  if (nextEnvvar_ <= 0)
-                                      nextEnvvar_ = 1;
-                                  result = (int64_t(handle.id) << 32) | serial;
-                                  envvars_[result] = {handle.id, handle.ref.device, name};
-                                  if (type)
-                                      *type = static_cast<int32_t>(e->type);
-                                  if (size)
-                                      *size = static_cast<int32_t>(e->size);
-                                  rec.args += zplat::cformat(" -> %lld type=%u size=%u",
-                                                             static_cast<long long>(result),
-                                                             e->type, e->size);
-                                  return canOK;
-                              });
+    canStatus st =
+        deviceCall("zmScriptEnvvarOpen", h, "name=" + quoted(name),
+                   [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
+                       const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+                       if (d.scriptSlots == 0)
+                           return canERR_NOTSUPPORTED;
+                       if (!name)
+                           return canERR_BADARG;
+                       zsim::Machine::Lock machineLock(m);
+                       zsim::DeviceState state = zsim::DeviceStore(m, handle.ref.device).load();
+                       const zsim::Envvar* e = state.findEnvvar(name);
+                       if (!e)
+                           return canERR_NOENVVAR;
+                       int32_t serial = nextEnvvar_++;
+                       if (nextEnvvar_ <= 0)
+                           nextEnvvar_ = 1;
+                       result = (int64_t(handle.id) << 32) | serial;
+                       envvars_[result] = {handle.id, handle.ref.device, name};
+                       if (type)
+                           *type = static_cast<int32_t>(e->type);
+                       if (size)
+                           *size = static_cast<int32_t>(e->size);
+                       rec.args += zplat::cformat(" -> %lld type=%u size=%u",
+                                                  static_cast<long long>(result), e->type, e->size);
+                       return canOK;
+                   });
     return st == canOK ? result : st;
 }
 
@@ -1086,32 +1114,33 @@ canStatus ChannelLibrary::envvarGet(int64_t e, uint32_t type, void* value, int32
     std::string args = zplat::cformat("envvar=%lld", static_cast<long long>(e));
     if (type == zsim::kEnvvarBytes)
         args += zplat::cformat(" start=%d length=%d", start, length);
-    return deviceCall(function, h, args, [&](Handle& handle, zsim::Machine& m,
-                                             zsim::RequestRecord& rec) -> canStatus {
-        auto it = envvars_.find(e);
-        if (it == envvars_.end())
-            return canERR_BADHANDLE;
-        if (!value && (type != zsim::kEnvvarBytes || length > 0))
-            return canERR_BADARG;
-        zsim::Machine::Lock machineLock(m);
-        zsim::DeviceState state = zsim::DeviceStore(m, handle.ref.device).load();
-        const zsim::Envvar* v = state.findEnvvar(it->second.name);
-        if (!v)
-            return canERR_NOENVVAR;
-        if (v->type != type)
-            return canERR_ENVVARTYPE;
-        if (type != zsim::kEnvvarBytes) {
-            start = 0;
-            length = 4;
-        }
-        if (start < 0 || length < 0 || static_cast<uint64_t>(start) + length > v->size)
-            return canERR_BADARG;
-        if (length)
-            std::memcpy(value, v->value.data() + start, static_cast<size_t>(length));
-        rec.out.assign(reinterpret_cast<const char*>(v->value.data()) + start,
-                       static_cast<size_t>(length));
-        return canOK;
-    });
+    return deviceCall(
+        function, h, args,
+        [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
+            auto it = envvars_.find(e);
+            if (it == envvars_.end())
+                return canERR_BADHANDLE;
+            if (!value && (type != zsim::kEnvvarBytes || length > 0))
+                return canERR_BADARG;
+            zsim::Machine::Lock machineLock(m);
+            zsim::DeviceState state = zsim::DeviceStore(m, handle.ref.device).load();
+            const zsim::Envvar* v = state.findEnvvar(it->second.name);
+            if (!v)
+                return canERR_NOENVVAR;
+            if (v->type != type)
+                return canERR_ENVVARTYPE;
+            if (type != zsim::kEnvvarBytes) {
+                start = 0;
+                length = 4;
+            }
+            if (start < 0 || length < 0 || static_cast<uint64_t>(start) + length > v->size)
+                return canERR_BADARG;
+            if (length)
+                std::memcpy(value, v->value.data() + start, static_cast<size_t>(length));
+            rec.out.assign(reinterpret_cast<const char*>(v->value.data()) + start,
+                           static_cast<size_t>(length));
+            return canOK;
+        });
 }
 
 canStatus ChannelLibrary::envvarSet(int64_t e, uint32_t type, const void* value, int32_t start,
@@ -1127,49 +1156,51 @@ canStatus ChannelLibrary::envvarSet(int64_t e, uint32_t type, const void* value,
     std::string args = zplat::cformat("envvar=%lld", static_cast<long long>(e));
     if (type == zsim::kEnvvarBytes)
         args += zplat::cformat(" start=%d length=%d", start, length);
-    return deviceCall(function, h, args, [&](Handle& handle, zsim::Machine& m,
-                                             zsim::RequestRecord& rec) -> canStatus {
-        auto it = envvars_.find(e);
-        if (it == envvars_.end())
-            return canERR_BADHANDLE;
-        if (!value && (type != zsim::kEnvvarBytes || length > 0))
-            return canERR_BADARG;
-        zsim::Machine::Lock machineLock(m);
-        zsim::DeviceStore store(m, handle.ref.device);
-        zsim::DeviceState state = store.load();
-        zsim::Envvar* v = state.findEnvvar(it->second.name);
-        if (!v)
-            return canERR_NOENVVAR;
-        if (v->type != type)
-            return canERR_ENVVARTYPE;
-        if (type != zsim::kEnvvarBytes) {
-            start = 0;
-            length = 4;
-        }
-        if (start < 0 || length < 0 || static_cast<uint64_t>(start) + length > v->size)
-            return canERR_BADARG;
-        if (length)
-            std::memcpy(v->value.data() + start, value, static_cast<size_t>(length));
-        rec.in.assign(static_cast<const char*>(value), static_cast<size_t>(length));
-        if (!store.save(state))
-            return canERR_DRIVER;
-        m.noteEnvvarChange(handle.ref.device);
-        return canOK;
-    });
+    return deviceCall(
+        function, h, args,
+        [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
+            auto it = envvars_.find(e);
+            if (it == envvars_.end())
+                return canERR_BADHANDLE;
+            if (!value && (type != zsim::kEnvvarBytes || length > 0))
+                return canERR_BADARG;
+            zsim::Machine::Lock machineLock(m);
+            zsim::DeviceStore store(m, handle.ref.device);
+            zsim::DeviceState state = store.load();
+            zsim::Envvar* v = state.findEnvvar(it->second.name);
+            if (!v)
+                return canERR_NOENVVAR;
+            if (v->type != type)
+                return canERR_ENVVARTYPE;
+            if (type != zsim::kEnvvarBytes) {
+                start = 0;
+                length = 4;
+            }
+            if (start < 0 || length < 0 || static_cast<uint64_t>(start) + length > v->size)
+                return canERR_BADARG;
+            if (length)
+                std::memcpy(v->value.data() + start, value, static_cast<size_t>(length));
+            rec.in.assign(static_cast<const char*>(value), static_cast<size_t>(length));
+            if (!store.save(state))
+                return canERR_DRIVER;
+            m.noteEnvvarChange(handle.ref.device);
+            return canOK;
+        });
 }
 
 canStatus ChannelLibrary::fileToDevice(canHandle h, const char* host, const char* device) {
     std::string args = "host=" + quoted(host) + " device=" + quoted(device);
-    return deviceCall("zmFileCopyToDevice", h, args, [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
-        if (!host || !device)
-            return canERR_BADARG;
-        std::string bytes;
-        if (!zplat::readFile(host, bytes))
-            return canERR_FILENOTFOUND;
-        zsim::Machine::Lock machineLock(m);
-        zsim::DeviceStore store(m, handle.ref.device);
-        return statusOfStore(store.putFile(device, bytes));
-    });
+    return deviceCall("zmFileCopyToDevice", h, args,
+                      [&](Handle& handle, zsim::Machine& m, auto&) -> canStatus {
+                          if (!host || !device)
+                              return canERR_BADARG;
+                          std::string bytes;
+                          if (!zplat::readFile(host, bytes))
+                              return canERR_FILENOTFOUND;
+                          zsim::Machine::Lock machineLock(m);
+                          zsim::DeviceStore store(m, handle.ref.device);
+                          return statusOfStore(store.putFile(device, bytes));
+                      });
 }
 
 canStatus ChannelLibrary::fileFromDevice(canHandle h, const char* device, const char* host) {
@@ -1199,18 +1230,19 @@ canStatus ChannelLibrary::fileDelete(canHandle h, const char* device) {
 }
 
 canStatus ChannelLibrary::fileCount(canHandle h, int32_t* count) {
-    return deviceCall("zmFileGetCount", h, "", [&](Handle& handle, zsim::Machine& m,
-                                                   zsim::RequestRecord& rec) -> canStatus {
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (d.fileStoreBytes == 0)
-            return canERR_NOTSUPPORTED;
-        if (!count)
-            return canERR_BADARG;
-        zsim::Machine::Lock machineLock(m);
-        *count = static_cast<int32_t>(zsim::DeviceStore(m, handle.ref.device).listFiles().size());
-        rec.args = "-> " + std::to_string(*count);
-        return canOK;
-    });
+    return deviceCall("zmFileGetCount", h, "",
+                      [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
+                          const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+                          if (d.fileStoreBytes == 0)
+                              return canERR_NOTSUPPORTED;
+                          if (!count)
+                              return canERR_BADARG;
+                          zsim::Machine::Lock machineLock(m);
+                          *count = static_cast<int32_t>(
+                              zsim::DeviceStore(m, handle.ref.device).listFiles().size());
+                          rec.args = "-> " + std::to_string(*count);
+                          return canOK;
+                      });
 }
 
 canStatus ChannelLibrary::fileName(canHandle h, int32_t index, char* buffer, int32_t size) {
@@ -1247,18 +1279,19 @@ canStatus ChannelLibrary::setMode(canHandle h, int32_t mode) {
 }
 
 canStatus ChannelLibrary::getMode(canHandle h, int32_t* mode) {
-    return deviceCall("zmDeviceGetMode", h, "", [&](Handle& handle, zsim::Machine& m,
-                                                    zsim::RequestRecord& rec) -> canStatus {
-        const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
-        if (!d.hasModes)
-            return canERR_NOTSUPPORTED;
-        if (!mode)
-            return canERR_BADARG;
-        zsim::Machine::Lock machineLock(m);
-        *mode = static_cast<int32_t>(zsim::DeviceStore(m, handle.ref.device).load().mode);
-        rec.args = "-> " + std::to_string(*mode);
-        return canOK;
-    });
+    return deviceCall("zmDeviceGetMode", h, "",
+                      [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
+                          const zsim::DeviceDesc& d = m.hardware().devices[handle.ref.device];
+                          if (!d.hasModes)
+                              return canERR_NOTSUPPORTED;
+                          if (!mode)
+                              return canERR_BADARG;
+                          zsim::Machine::Lock machineLock(m);
+                          *mode = static_cast<int32_t>(
+                              zsim::DeviceStore(m, handle.ref.device).load().mode);
+                          rec.args = "-> " + std::to_string(*mode);
+                          return canOK;
+                      });
 }
 
 canStatus ChannelLibrary::setNotifyCallback(canHandle h, zmNotifyCallback callback, void* context,
@@ -1305,4 +1338,4 @@ canStatus ChannelLibrary::announceIdentity(canHandle h, const void* buffer, uint
                       });
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -27,7 +27,7 @@ struct ChannelRef {
 enum : size_t { kSubAll = 4, kSubErrors = 5, kSubDebug = 6, kSubCount = 7 };
 
 class Handle : public zsim::Listener {
-public:
+  public:
     Handle(zsim::Machine& machine, int32_t id, ChannelRef ref, int32_t flags);
     void poll() override;
 
@@ -50,7 +50,7 @@ public:
     bool subscribed[kSubCount] = {};
     uint32_t since[kSubCount] = {};
     std::string identity;
-    bool listening = false;  // registered with the machine's watcher
+    bool listening = false; // registered with the machine's watcher
 
     // Guarded by mutex: what the watcher thread looks at.
     std::mutex mutex;
@@ -63,7 +63,7 @@ public:
     bool inCallback = false;
     std::thread::id callbackThread;
 
-private:
+  private:
     std::unique_ptr<zplat::Event> ownedEvent_;
     friend class ChannelLibrary;
 };
@@ -75,7 +75,7 @@ struct EnvvarRef {
 };
 
 class ChannelLibrary {
-public:
+  public:
     static ChannelLibrary& instance();
 
     void initialize();
@@ -86,8 +86,8 @@ public:
     canStatus close(canHandle handle);
     canStatus errorText(canStatus status, char* buffer, uint32_t size);
 
-    canStatus setBusParams(canHandle h, int32_t freq, uint32_t tseg1, uint32_t tseg2,
-                           uint32_t sjw, uint32_t samples, uint32_t syncMode);
+    canStatus setBusParams(canHandle h, int32_t freq, uint32_t tseg1, uint32_t tseg2, uint32_t sjw,
+                           uint32_t samples, uint32_t syncMode);
     canStatus setBusParamsC200(canHandle h, uint8_t btr0, uint8_t btr1);
     canStatus busOn(canHandle h);
     canStatus busOff(canHandle h);
@@ -122,8 +122,8 @@ public:
     canStatus envvarClose(int64_t e);
     canStatus envvarGet(int64_t e, uint32_t type, void* value, int32_t start, int32_t length,
                         const char* function);
-    canStatus envvarSet(int64_t e, uint32_t type, const void* value, int32_t start,
-                        int32_t length, const char* function);
+    canStatus envvarSet(int64_t e, uint32_t type, const void* value, int32_t start, int32_t length,
+                        const char* function);
 
     canStatus fileToDevice(canHandle h, const char* host, const char* device);
     canStatus fileFromDevice(canHandle h, const char* device, const char* host);
@@ -136,7 +136,7 @@ public:
                                 uint32_t flags);
     canStatus announceIdentity(canHandle h, const void* buffer, uint32_t size);
 
-private:
+  private:
     ChannelLibrary() = default;
     std::shared_ptr<Handle> find(canHandle h);
     // Runs a call on the handle's device under the library lock: checks the
@@ -153,6 +153,9 @@ private:
     std::vector<ChannelRef> channels_;
     std::map<int32_t, std::shared_ptr<Handle>> handles_;
     std::map<int64_t, EnvvarRef> envvars_;
+    // Handles closed from a callback: the watcher may still be in their poll,
+    // so they are freed by the next close or unload made elsewhere.
+    std::vector<std::shared_ptr<Handle>> retired_;
     int32_t nextEnvvar_ = 1;
 };
 
@@ -161,4 +164,4 @@ private:
 // the file, a code block, and the end block last.
 bool validContainer(const std::string& bytes);
 
-}  // namespace ostrel
+} // namespace ostrel

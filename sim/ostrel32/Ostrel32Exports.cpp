@@ -4,8 +4,10 @@
 #include "ostrel32.h"
 
 namespace {
-ostrel::ChannelLibrary& lib() { return ostrel::ChannelLibrary::instance(); }
-}  // namespace
+ostrel::ChannelLibrary& lib() {
+    return ostrel::ChannelLibrary::instance();
+}
+} // namespace
 
 extern "C" {
 
@@ -32,7 +34,8 @@ canStatus ZK_STDCALL canGetNumberOfChannels(int32_t* count) {
     }
 }
 
-canStatus ZK_STDCALL canGetChannelData(int32_t channel, int32_t item, void* buffer, uint32_t bufferSize) {
+canStatus ZK_STDCALL canGetChannelData(int32_t channel, int32_t item, void* buffer,
+                                       uint32_t bufferSize) {
     try {
         return lib().channelData(channel, item, buffer, bufferSize);
     } catch (...) {
@@ -64,7 +67,8 @@ canStatus ZK_STDCALL canGetErrorText(canStatus status, char* buffer, uint32_t bu
     }
 }
 
-canStatus ZK_STDCALL canSetBusParams(canHandle handle, int32_t freq, uint32_t tseg1, uint32_t tseg2, uint32_t sjw, uint32_t samples, uint32_t syncMode) {
+canStatus ZK_STDCALL canSetBusParams(canHandle handle, int32_t freq, uint32_t tseg1, uint32_t tseg2,
+                                     uint32_t sjw, uint32_t samples, uint32_t syncMode) {
     try {
         return lib().setBusParams(handle, freq, tseg1, tseg2, sjw, samples, syncMode);
     } catch (...) {
@@ -128,7 +132,8 @@ canStatus ZK_STDCALL canReadStatus(canHandle handle, uint32_t* flags) {
     }
 }
 
-canStatus ZK_STDCALL canReadErrorCounters(canHandle handle, uint32_t* txErrors, uint32_t* rxErrors, uint32_t* overruns) {
+canStatus ZK_STDCALL canReadErrorCounters(canHandle handle, uint32_t* txErrors, uint32_t* rxErrors,
+                                          uint32_t* overruns) {
     try {
         return lib().readErrorCounters(handle, txErrors, rxErrors, overruns);
     } catch (...) {
@@ -144,7 +149,8 @@ uint32_t ZK_STDCALL canReadTimer(canHandle handle) {
     }
 }
 
-canStatus ZK_STDCALL canIoCtl(canHandle handle, uint32_t function, void* buffer, uint32_t bufferSize) {
+canStatus ZK_STDCALL canIoCtl(canHandle handle, uint32_t function, void* buffer,
+                              uint32_t bufferSize) {
     try {
         return lib().ioCtl(handle, function, buffer, bufferSize);
     } catch (...) {
@@ -152,7 +158,8 @@ canStatus ZK_STDCALL canIoCtl(canHandle handle, uint32_t function, void* buffer,
     }
 }
 
-canStatus ZK_STDCALL canRead(canHandle handle, int32_t* id, void* data, uint32_t* dlc, uint32_t* flags, uint32_t* time) {
+canStatus ZK_STDCALL canRead(canHandle handle, int32_t* id, void* data, uint32_t* dlc,
+                             uint32_t* flags, uint32_t* time) {
     try {
         return lib().read(handle, id, data, dlc, flags, time, 0, false);
     } catch (...) {
@@ -160,7 +167,8 @@ canStatus ZK_STDCALL canRead(canHandle handle, int32_t* id, void* data, uint32_t
     }
 }
 
-canStatus ZK_STDCALL canReadWait(canHandle handle, int32_t* id, void* data, uint32_t* dlc, uint32_t* flags, uint32_t* time, uint32_t timeoutMs) {
+canStatus ZK_STDCALL canReadWait(canHandle handle, int32_t* id, void* data, uint32_t* dlc,
+                                 uint32_t* flags, uint32_t* time, uint32_t timeoutMs) {
     try {
         return lib().read(handle, id, data, dlc, flags, time, timeoutMs, true);
     } catch (...) {
@@ -168,7 +176,8 @@ canStatus ZK_STDCALL canReadWait(canHandle handle, int32_t* id, void* data, uint
     }
 }
 
-canStatus ZK_STDCALL canWrite(canHandle handle, int32_t id, const void* data, uint32_t dlc, uint32_t flags) {
+canStatus ZK_STDCALL canWrite(canHandle handle, int32_t id, const void* data, uint32_t dlc,
+                              uint32_t flags) {
     try {
         return lib().write(handle, id, data, dlc, flags, 0, false);
     } catch (...) {
@@ -176,7 +185,8 @@ canStatus ZK_STDCALL canWrite(canHandle handle, int32_t id, const void* data, ui
     }
 }
 
-canStatus ZK_STDCALL canWriteWait(canHandle handle, int32_t id, const void* data, uint32_t dlc, uint32_t flags, uint32_t timeoutMs) {
+canStatus ZK_STDCALL canWriteWait(canHandle handle, int32_t id, const void* data, uint32_t dlc,
+                                  uint32_t flags, uint32_t timeoutMs) {
     try {
         return lib().write(handle, id, data, dlc, flags, timeoutMs, true);
     } catch (...) {
@@ -216,7 +226,8 @@ canStatus ZK_STDCALL zmScriptLoadFile(canHandle handle, int32_t slot, const char
     }
 }
 
-canStatus ZK_STDCALL zmScriptLoadFileOnDevice(canHandle handle, int32_t slot, const char* deviceFileName) {
+canStatus ZK_STDCALL zmScriptLoadFileOnDevice(canHandle handle, int32_t slot,
+                                              const char* deviceFileName) {
     try {
         return lib().scriptLoad(handle, slot, deviceFileName, true);
     } catch (...) {
@@ -256,7 +267,8 @@ canStatus ZK_STDCALL zmScriptStatus(canHandle handle, int32_t slot, uint32_t* st
     }
 }
 
-canStatus ZK_STDCALL zmScriptSendEvent(canHandle handle, int32_t slot, int32_t eventType, int32_t eventNumber, uint32_t data) {
+canStatus ZK_STDCALL zmScriptSendEvent(canHandle handle, int32_t slot, int32_t eventType,
+                                       int32_t eventNumber, uint32_t data) {
     try {
         return lib().scriptSendEvent(handle, slot, eventType, eventNumber, data);
     } catch (...) {
@@ -272,7 +284,8 @@ canStatus ZK_STDCALL zmScriptRequestText(canHandle handle, uint32_t target, uint
     }
 }
 
-canStatus ZK_STDCALL zmScriptGetText(canHandle handle, int32_t* slot, uint32_t* time, uint32_t* flags, char* buffer, uint32_t bufferSize) {
+canStatus ZK_STDCALL zmScriptGetText(canHandle handle, int32_t* slot, uint32_t* time,
+                                     uint32_t* flags, char* buffer, uint32_t bufferSize) {
     try {
         return lib().getText(handle, slot, time, flags, buffer, bufferSize);
     } catch (...) {
@@ -280,7 +293,8 @@ canStatus ZK_STDCALL zmScriptGetText(canHandle handle, int32_t* slot, uint32_t* 
     }
 }
 
-int64_t ZK_STDCALL zmScriptEnvvarOpen(canHandle handle, const char* name, int32_t* type, int32_t* size) {
+int64_t ZK_STDCALL zmScriptEnvvarOpen(canHandle handle, const char* name, int32_t* type,
+                                      int32_t* size) {
     try {
         return lib().envvarOpen(handle, name, type, size);
     } catch (...) {
@@ -328,23 +342,28 @@ canStatus ZK_STDCALL zmScriptEnvvarSetFloat(int64_t envvar, float value) {
     }
 }
 
-canStatus ZK_STDCALL zmScriptEnvvarGetData(int64_t envvar, void* buffer, int32_t start, int32_t length) {
+canStatus ZK_STDCALL zmScriptEnvvarGetData(int64_t envvar, void* buffer, int32_t start,
+                                           int32_t length) {
     try {
-        return lib().envvarGet(envvar, zmENVVAR_TYPE_BYTES, buffer, start, length, "zmScriptEnvvarGetData");
+        return lib().envvarGet(envvar, zmENVVAR_TYPE_BYTES, buffer, start, length,
+                               "zmScriptEnvvarGetData");
     } catch (...) {
         return canERR_OUTOFMEMORY;
     }
 }
 
-canStatus ZK_STDCALL zmScriptEnvvarSetData(int64_t envvar, const void* buffer, int32_t start, int32_t length) {
+canStatus ZK_STDCALL zmScriptEnvvarSetData(int64_t envvar, const void* buffer, int32_t start,
+                                           int32_t length) {
     try {
-        return lib().envvarSet(envvar, zmENVVAR_TYPE_BYTES, buffer, start, length, "zmScriptEnvvarSetData");
+        return lib().envvarSet(envvar, zmENVVAR_TYPE_BYTES, buffer, start, length,
+                               "zmScriptEnvvarSetData");
     } catch (...) {
         return canERR_OUTOFMEMORY;
     }
 }
 
-canStatus ZK_STDCALL zmFileCopyToDevice(canHandle handle, const char* hostPath, const char* deviceFileName) {
+canStatus ZK_STDCALL zmFileCopyToDevice(canHandle handle, const char* hostPath,
+                                        const char* deviceFileName) {
     try {
         return lib().fileToDevice(handle, hostPath, deviceFileName);
     } catch (...) {
@@ -352,7 +371,8 @@ canStatus ZK_STDCALL zmFileCopyToDevice(canHandle handle, const char* hostPath, 
     }
 }
 
-canStatus ZK_STDCALL zmFileCopyFromDevice(canHandle handle, const char* deviceFileName, const char* hostPath) {
+canStatus ZK_STDCALL zmFileCopyFromDevice(canHandle handle, const char* deviceFileName,
+                                          const char* hostPath) {
     try {
         return lib().fileFromDevice(handle, deviceFileName, hostPath);
     } catch (...) {
@@ -376,7 +396,8 @@ canStatus ZK_STDCALL zmFileGetCount(canHandle handle, int32_t* count) {
     }
 }
 
-canStatus ZK_STDCALL zmFileGetName(canHandle handle, int32_t index, char* buffer, int32_t bufferSize) {
+canStatus ZK_STDCALL zmFileGetName(canHandle handle, int32_t index, char* buffer,
+                                   int32_t bufferSize) {
     try {
         return lib().fileName(handle, index, buffer, bufferSize);
     } catch (...) {
@@ -400,7 +421,8 @@ canStatus ZK_STDCALL zmDeviceGetMode(canHandle handle, int32_t* mode) {
     }
 }
 
-canStatus ZK_STDCALL zmSetNotifyCallback(canHandle handle, zmNotifyCallback callback, void* context, uint32_t notifyFlags) {
+canStatus ZK_STDCALL zmSetNotifyCallback(canHandle handle, zmNotifyCallback callback, void* context,
+                                         uint32_t notifyFlags) {
     try {
         return lib().setNotifyCallback(handle, callback, context, notifyFlags);
     } catch (...) {
@@ -416,5 +438,4 @@ canStatus ZK_STDCALL zmAnnounceIdentity(canHandle handle, const void* buffer, ui
     }
 }
 
-
-}  // extern "C"
+} // extern "C"

@@ -73,7 +73,7 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const Envvar* DeviceState::findEnvvar(std::string_view name) const {
     for (const Envvar& e : envvars) {
@@ -105,9 +105,10 @@ std::string formatDeviceState(const DeviceState& st) {
         s += "\n";
     }
     for (const Envvar& e : st.envvars) {
-        s += "envvar = " + e.name + " " + typeName(e.type) + " " + std::to_string(e.size) + " " +
-             toHex(std::string_view(reinterpret_cast<const char*>(e.value.data()), e.value.size())) +
-             "\n";
+        s +=
+            "envvar = " + e.name + " " + typeName(e.type) + " " + std::to_string(e.size) + " " +
+            toHex(std::string_view(reinterpret_cast<const char*>(e.value.data()), e.value.size())) +
+            "\n";
     }
     for (const std::string& f : st.files)
         s += "file = " + f + "\n";
@@ -151,8 +152,7 @@ std::optional<DeviceState> parseDeviceState(std::string_view text, std::string* 
         } else if (key == "leds") {
             if (!number(value, &st.leds))
                 return fail("bad leds");
-        } else if (key.rfind("io_port.", 0) == 0 && number(key.substr(8), &index) &&
-                   index < 64) {
+        } else if (key.rfind("io_port.", 0) == 0 && number(key.substr(8), &index) && index < 64) {
             if (st.ioPorts.size() <= index)
                 st.ioPorts.resize(index + 1);
             if (!number(value, &st.ioPorts[index]))
@@ -231,7 +231,9 @@ DeviceStore::DeviceStore(Machine& machine, size_t device)
     : machine_(machine), desc_(machine.hardware().devices.at(device)),
       folder_(zplat::joinPath(zplat::joinPath(machine.directory(), "devices"), desc_.name)) {}
 
-std::string DeviceStore::path(std::string_view file) const { return zplat::joinPath(folder_, file); }
+std::string DeviceStore::path(std::string_view file) const {
+    return zplat::joinPath(folder_, file);
+}
 
 std::string DeviceStore::slotPath(uint32_t slot) const {
     return path("slot" + std::to_string(slot) + ".qxe");
@@ -253,9 +255,8 @@ DeviceState DeviceStore::load() const {
 bool DeviceStore::save(const DeviceState& state) const {
     if (!zplat::makeDirectories(folder_))
         return false;
-    return zplat::writeFileAtomic(path("state.txt"),
-                                  "# state of device " + desc_.name + "\n" +
-                                      formatDeviceState(state));
+    return zplat::writeFileAtomic(path("state.txt"), "# state of device " + desc_.name + "\n" +
+                                                         formatDeviceState(state));
 }
 
 StoreResult DeviceStore::putFile(std::string_view name, std::string_view bytes) {
@@ -322,7 +323,9 @@ StoreResult DeviceStore::removeFile(std::string_view name) {
     return StoreResult::NotFound;
 }
 
-std::vector<std::string> DeviceStore::listFiles() const { return load().files; }
+std::vector<std::string> DeviceStore::listFiles() const {
+    return load().files;
+}
 
 std::string DeviceStore::readParamMemory() const {
     std::string bytes;
@@ -352,4 +355,4 @@ std::string DeviceStore::volumePath() const {
     return p;
 }
 
-}  // namespace zsim
+} // namespace zsim

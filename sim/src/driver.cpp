@@ -35,9 +35,11 @@ bool readNumber(std::string_view s, uint32_t* out) {
     return true;
 }
 
-std::string codeKey(uint32_t code) { return zplat::cformat("0x%08X", code); }
+std::string codeKey(uint32_t code) {
+    return zplat::cformat("0x%08X", code);
+}
 
-}  // namespace
+} // namespace
 
 HandleData::~HandleData() = default;
 
@@ -118,7 +120,9 @@ uint32_t RequestContext::inWord(uint32_t offset) const {
     return v;
 }
 
-DeviceStore RequestContext::store() const { return DeviceStore(machine, handle.device); }
+DeviceStore RequestContext::store() const {
+    return DeviceStore(machine, handle.device);
+}
 
 DriverRegistry& DriverRegistry::instance() {
     static DriverRegistry* registry = [] {
@@ -129,7 +133,9 @@ DriverRegistry& DriverRegistry::instance() {
     return *registry;
 }
 
-void DriverRegistry::add(DriverFamily family) { families_.push_back(std::move(family)); }
+void DriverRegistry::add(DriverFamily family) {
+    families_.push_back(std::move(family));
+}
 
 bool DriverRegistry::serves(const DriverFamily& family, const OpenHandle& handle) const {
     if (handle.path.kind == kPathLegacy)
@@ -165,9 +171,9 @@ namespace {
 
 // The open handles of this process and the checks around every call.
 class DriverHost {
-public:
+  public:
     static DriverHost& get() {
-        static DriverHost* host = new DriverHost;  // lives as long as the process
+        static DriverHost* host = new DriverHost; // lives as long as the process
         return *host;
     }
 
@@ -219,8 +225,7 @@ public:
             if ((path->kind & kPathChannel) &&
                 static_cast<size_t>(path->channel) >= d.channels.size())
                 return fail(kWinFileNotFound);
-            if (path->kind == kPathParam &&
-                (path->text.ends_with(".prog") != programmingDriver))
+            if (path->kind == kPathParam && (path->text.ends_with(".prog") != programmingDriver))
                 return fail(kWinFileNotFound);
             if (m.deviceMissing(static_cast<size_t>(found)))
                 return fail(kWinFileNotFound);
@@ -371,7 +376,7 @@ public:
         return it->second.get();
     }
 
-private:
+  private:
     std::shared_ptr<OpenHandle> find(intptr_t h) {
         std::lock_guard<std::mutex> hl(mutex_);
         auto it = handles_.find(h);
@@ -416,11 +421,10 @@ intptr_t providerOpen(const char* path, uint32_t access, uint32_t share, uint32_
     }
 }
 
-int providerIoControl(intptr_t device, uint32_t code, const void* in, uint32_t inSize,
-                      void* out, uint32_t outSize, uint32_t* returned, uint32_t* error) {
+int providerIoControl(intptr_t device, uint32_t code, const void* in, uint32_t inSize, void* out,
+                      uint32_t outSize, uint32_t* returned, uint32_t* error) {
     try {
-        return DriverHost::get().ioControl(device, code, in, inSize, out, outSize, returned,
-                                           error);
+        return DriverHost::get().ioControl(device, code, in, inSize, out, outSize, returned, error);
     } catch (...) {
         *error = kWinNotEnoughMemory;
         return 0;
@@ -465,12 +469,18 @@ void* providerMappedAddress(intptr_t device, uint64_t answer, uint32_t* error) {
     }
 }
 
-const zplat::DeviceProvider kProvider = {
-    zplat::kDeviceProviderVersion, providerOpen,  providerIoControl,    providerRead,
-    providerWrite,                 providerClose, providerMappedAddress};
+const zplat::DeviceProvider kProvider = {zplat::kDeviceProviderVersion,
+                                         providerOpen,
+                                         providerIoControl,
+                                         providerRead,
+                                         providerWrite,
+                                         providerClose,
+                                         providerMappedAddress};
 
-}  // namespace
+} // namespace
 
-const zplat::DeviceProvider* deviceProvider() { return &kProvider; }
+const zplat::DeviceProvider* deviceProvider() {
+    return &kProvider;
+}
 
-}  // namespace zsim
+} // namespace zsim

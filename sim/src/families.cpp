@@ -7,4 +7,4 @@ void registerBuiltinFamilies(DriverRegistry& registry) {
     registerCommonFamily(registry);
 }
 
-}  // namespace zsim
+} // namespace zsim

@@ -193,10 +193,12 @@ std::string versionText(const uint32_t* v, size_t n) {
     return s;
 }
 
-std::string hex32(uint32_t v) { return zplat::cformat("0x%08X", v); }
+std::string hex32(uint32_t v) {
+    return zplat::cformat("0x%08X", v);
+}
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string* error) : error_(error) {}
 
     std::optional<Hardware> run(std::string_view text) {
@@ -269,7 +271,7 @@ public:
         return check(std::move(hw));
     }
 
-private:
+  private:
     std::optional<Hardware> fail(const std::string& message) {
         if (error_)
             *error_ = "line " + std::to_string(line_) + ": " + message;
@@ -439,8 +441,7 @@ private:
         for (const DeviceDesc& d : hw.devices) {
             if (d.channels.empty())
                 return fail("device " + d.name + " has no channels");
-            if (!d.driver.empty() &&
-                !paths.insert(d.driver + std::to_string(d.card)).second)
+            if (!d.driver.empty() && !paths.insert(d.driver + std::to_string(d.card)).second)
                 return fail("two devices use " + d.driver + std::to_string(d.card));
             if (d.logger && d.volumeBytes == 0)
                 return fail("logger " + d.name + " needs volume_bytes");
@@ -456,7 +457,7 @@ private:
     size_t line_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 const DeviceDesc* Hardware::findDevice(std::string_view name) const {
     int i = deviceIndex(name);
@@ -486,7 +487,9 @@ std::optional<Hardware> parseHardware(std::string_view text, std::string* error)
     return Parser(error).run(text);
 }
 
-const char* defaultHardwareText() { return kDefaultHardware; }
+const char* defaultHardwareText() {
+    return kDefaultHardware;
+}
 
 bool parseEan(std::string_view text, uint32_t* high, uint32_t* low) {
     std::string digits;
@@ -588,4 +591,4 @@ std::string formatHardware(const Hardware& hw) {
     return s;
 }
 
-}  // namespace zsim
+} // namespace zsim

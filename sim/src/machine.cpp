@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kMutexPool = 16;
 constexpr size_t kAliveSlots = 64;
-constexpr uint32_t kAliveMagic = 0x56494C41u;  // "ALIV"
+constexpr uint32_t kAliveMagic = 0x56494C41u; // "ALIV"
 constexpr int kPeerDepth = 8;
 constexpr int64_t kLogLimit = 16 * 1024 * 1024;
 constexpr uint64_t kPeerSenderBase = 0xFFFFFFFF00000000ull;
@@ -34,7 +34,9 @@ struct AliveRecord {
     uint64_t nonce;
 };
 
-std::string aliveName(size_t slot) { return zplat::cformat("zelmar-sim-alive-%u", unsigned(slot)); }
+std::string aliveName(size_t slot) {
+    return zplat::cformat("zelmar-sim-alive-%u", unsigned(slot));
+}
 
 // Who this process is among the processes that use simulators: one of a fixed
 // set of small shared sections, claimed for the process's whole life (a
@@ -42,7 +44,7 @@ std::string aliveName(size_t slot) { return zplat::cformat("zelmar-sim-alive-%u"
 // free again). Open-path entries carry the slot and a random nonce; an entry
 // whose slot has no section, or another nonce, belongs to a process that ended.
 class ProcessIdentity {
-public:
+  public:
     static ProcessIdentity& get() {
         // Never destroyed: the slot stays claimed until the process ends.
         static ProcessIdentity* identity = new ProcessIdentity;
@@ -52,7 +54,7 @@ public:
     int slot = -1;
     uint64_t nonce = 0;
 
-private:
+  private:
     ProcessIdentity() {
         if (!zplat::randomBytes(&nonce, sizeof nonce))
             nonce = zplat::monotonicMicroseconds() ^ (uint64_t(zplat::currentProcessId()) << 32);
@@ -130,16 +132,21 @@ std::string environmentDirectory() {
     return dir && !dir->empty() ? *dir : Machine::defaultDirectory();
 }
 
-}  // namespace
+} // namespace
 
 // The watcher of the current machine is stopped at exit on POSIX, before the
 // libraries it calls into are torn down. (On Windows the system ends the
 // threads before a DLL is told that the process detaches; joining one then
 // would hang, so the current machine is left as it is.)
 void stopCurrentWatcher() {
-    std::lock_guard<std::mutex> lock(currentMutex());
-    if (gCurrent)
-        gCurrent->stopWatcher();
+    Machine* machine;
+    {
+        // Not held while waiting: a callback that runs now may ask for the machine.
+        std::lock_guard<std::mutex> lock(currentMutex());
+        machine = gCurrent;
+    }
+    if (machine)
+        machine->stopWatcher();
 }
 
 Listener::~Listener() = default;
@@ -197,8 +204,7 @@ bool Machine::open() {
     std::string key = directoryKey(dir_);
     uint64_t hash = fnv1a(key);
     mutex_ = std::make_unique<zplat::NamedMutex>();
-    if (!mutex_->create(zplat::cformat("zelmar-sim-lock-%u", unsigned(hash % kMutexPool)),
-                        false)) {
+    if (!mutex_->create(zplat::cformat("zelmar-sim-lock-%u", unsigned(hash % kMutexPool)), false)) {
         error_ = "cannot create the machine's lock";
         return false;
     }
@@ -319,7 +325,9 @@ Machine::Lock::~Lock() {
         machine_.mutex_->unlock();
 }
 
-uint64_t Machine::nowUs() { return zplat::monotonicMicroseconds(); }
+uint64_t Machine::nowUs() {
+    return zplat::monotonicMicroseconds();
+}
 
 uint64_t Machine::deviceClockUs(size_t device, uint64_t machineUs) {
     if (!layout_ || device >= kMaxDevices)
@@ -517,20 +525,25 @@ void Machine::noteEnvvarChange(size_t device) {
     kick();
 }
 
-Faults Machine::faults() {
+std::shared_ptr<const Faults> Machine::currentFaults() {
+    static const auto none = std::make_shared<const Faults>();
     if (!layout_)
-        return {};
+        return none;
     // The file is replaced whole, so it can be read without the machine lock;
     // a change after the generation was read raises it again.
     uint32_t generation = loadWord(layout_->faultGeneration);
     std::lock_guard<std::mutex> lock(faultMutex_);
-    if (generation != faultGeneration_) {
+    if (generation != faultGeneration_ || !faults_) {
         std::string text;
         zplat::readFile(zplat::joinPath(dir_, "faults.txt"), text, true);
-        faults_ = parseFaults(text);
+        faults_ = std::make_shared<const Faults>(parseFaults(text));
         faultGeneration_ = generation;
     }
     return faults_;
+}
+
+Faults Machine::faults() {
+    return *currentFaults();
 }
 
 bool Machine::setFaults(const Faults& faults) {
@@ -549,19 +562,17 @@ bool Machine::setFaults(const Faults& faults) {
 bool Machine::deviceMissing(size_t device) {
     if (device >= hardware_.devices.size())
         return true;
-    Faults f = faults();
-    return f.missing.count(hardware_.devices[device].name) != 0;
+    return currentFaults()->missing.count(hardware_.devices[device].name) != 0;
 }
 
 bool Machine::busOff(size_t device, uint32_t channel) {
     if (device >= hardware_.devices.size())
         return false;
-    Faults f = faults();
-    return f.busOff.count({hardware_.devices[device].name, channel}) != 0;
+    return currentFaults()->busOff.count({hardware_.devices[device].name, channel}) != 0;
 }
 
 bool Machine::takeRequestFault(size_t device, std::string_view key, int64_t* status) {
-    if (device >= hardware_.devices.size() || faults().requests.empty())
+    if (device >= hardware_.devices.size() || currentFaults()->requests.empty())
         return false;
     const std::string& name = hardware_.devices[device].name;
     std::string wanted = lowerCase(key);
@@ -633,7 +644,7 @@ void Machine::clearRequestLog() {
 bool Machine::ownerAlive(uint32_t slot, uint64_t nonce) {
     ProcessIdentity& me = ProcessIdentity::get();
     if (slot == 0xFFFFFFFFu)
-        return true;  // a process without a slot: assume it lives
+        return true; // a process without a slot: assume it lives
     if (static_cast<int>(slot) == me.slot)
         return nonce == me.nonce;
     zplat::SharedSection probe;
@@ -649,8 +660,8 @@ bool Machine::ownerAlive(uint32_t slot, uint64_t nonce) {
     return alive;
 }
 
-int Machine::registerOpen(std::string_view path, uint32_t access, uint32_t share,
-                          bool exclusiveUse, uint32_t* error) {
+int Machine::registerOpen(std::string_view path, uint32_t access, uint32_t share, bool exclusiveUse,
+                          uint32_t* error) {
     constexpr uint32_t kRead = 0x80000000u, kWrite = 0x40000000u;
     constexpr uint32_t kShareRead = 1, kShareWrite = 2;
     if (!layout_) {
@@ -666,7 +677,8 @@ int Machine::registerOpen(std::string_view path, uint32_t access, uint32_t share
     int free = -1;
     for (size_t i = 0; i < kOpenEntries; ++i) {
         OpenEntry& e = layout_->opens[i];
-        if (e.inUse && !ownerAlive(e.ownerSlot, e.ownerNonce))
+        // Only an entry that stands in the way is checked for a process that ended.
+        if (e.inUse && key == e.path && !ownerAlive(e.ownerSlot, e.ownerNonce))
             e.inUse = 0;
         if (!e.inUse) {
             if (free < 0)
@@ -686,6 +698,13 @@ int Machine::registerOpen(std::string_view path, uint32_t access, uint32_t share
         if (conflict) {
             *error = 32;
             return -1;
+        }
+    }
+    for (size_t i = 0; free < 0 && i < kOpenEntries; ++i) {
+        OpenEntry& e = layout_->opens[i];
+        if (!ownerAlive(e.ownerSlot, e.ownerNonce)) {
+            e.inUse = 0;
+            free = static_cast<int>(i);
         }
     }
     if (free < 0) {
@@ -738,6 +757,11 @@ void Machine::removeListener(Listener* listener) {
         roundDone_.wait(lock, [this] { return !polling_; });
 }
 
+bool Machine::onWatcherThread() const {
+    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(watchMutex_));
+    return watcher_.joinable() && std::this_thread::get_id() == watcherId_;
+}
+
 void Machine::kick() {
     std::lock_guard<std::mutex> lock(watchMutex_);
     kicked_ = true;
@@ -757,8 +781,7 @@ bool Machine::waitUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
         uint64_t wait = std::min<uint64_t>(deadline - now, 1000);
         std::unique_lock<std::mutex> lock(watchMutex_);
         uint64_t seen = changes_;
-        changed_.wait_for(lock, std::chrono::microseconds(wait),
-                          [&] { return changes_ != seen; });
+        changed_.wait_for(lock, std::chrono::microseconds(wait), [&] { return changes_ != seen; });
     }
 }
 
@@ -798,4 +821,4 @@ void Machine::stopWatcher() {
         watcher_.detach();
 }
 
-}  // namespace zsim
+} // namespace zsim

@@ -49,7 +49,7 @@ bool parseBytes(std::string_view s, std::vector<uint8_t>* out) {
 }
 
 class Responder : public BusPeer {
-public:
+  public:
     static std::unique_ptr<BusPeer> make(const PeerDesc& desc, std::string* error) {
         auto r = std::make_unique<Responder>();
         auto get = [&](const char* key) -> const std::string* {
@@ -120,14 +120,14 @@ public:
         }
     }
 
-private:
+  private:
     uint32_t request_ = 0, reply_ = 0;
     bool extended_ = false;
     bool hasReplyData_ = false;
     std::vector<uint8_t> replyData_, match_;
 };
 
-}  // namespace
+} // namespace
 
 BusPeer::~BusPeer() = default;
 
@@ -166,4 +166,4 @@ void registerBuiltinPeers() {
     std::call_once(once, [] { registerPeerType("responder", &Responder::make); });
 }
 
-}  // namespace zsim
+} // namespace zsim

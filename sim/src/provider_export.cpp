@@ -8,4 +8,6 @@
 #define ZSIM_ENTRY extern "C" __attribute__((visibility("default")))
 #endif
 
-ZSIM_ENTRY const zplat::DeviceProvider* zsimDeviceProvider() { return zsim::deviceProvider(); }
+ZSIM_ENTRY const zplat::DeviceProvider* zsimDeviceProvider() {
+    return zsim::deviceProvider();
+}

@@ -74,7 +74,7 @@ int hexDigit(char c) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::string toHex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -159,4 +159,4 @@ Faults parseFaults(std::string_view text) {
     return faults;
 }
 
-}  // namespace zsim
+} // namespace zsim

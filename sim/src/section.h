@@ -11,11 +11,11 @@
 
 namespace zsim {
 
-constexpr uint32_t kSectionMagic = 0x4D49535Au;  // "ZSIM"
+constexpr uint32_t kSectionMagic = 0x4D49535Au; // "ZSIM"
 constexpr uint32_t kLayoutVersion = 1;
 constexpr size_t kBusSlots = 1024;
 constexpr size_t kTextSlots = 32;
-constexpr size_t kTextBytes = 1024;  // with the terminating zero
+constexpr size_t kTextBytes = 1024; // with the terminating zero
 constexpr size_t kOpenEntries = 256;
 constexpr size_t kOpenPathBytes = 96;
 constexpr size_t kPeerStateBytes = 1024;
@@ -34,7 +34,7 @@ struct FrameSlot {
 };
 
 struct BusArea {
-    uint32_t head;  // frames ever written (wraps at 2^32)
+    uint32_t head; // frames ever written (wraps at 2^32)
     uint32_t reserved[3];
     FrameSlot slots[kBusSlots];
 };
@@ -51,8 +51,8 @@ struct TextSlot {
 struct DeviceArea {
     uint32_t envvarChanges;
     uint32_t textHead;
-    uint64_t clockOriginUs;  // 0 until the device's clock first runs
-    uint32_t channelBitRate[kMaxChannelsPerDevice];  // 0: not set
+    uint64_t clockOriginUs;                         // 0 until the device's clock first runs
+    uint32_t channelBitRate[kMaxChannelsPerDevice]; // 0: not set
     TextSlot texts[kTextSlots];
 };
 
@@ -72,7 +72,7 @@ struct OpenEntry {
 struct SectionLayout {
     uint32_t magic;
     uint32_t version;
-    uint32_t faultGeneration;  // raised by every change of faults.txt
+    uint32_t faultGeneration; // raised by every change of faults.txt
     uint32_t endpointCounter;
     BusArea buses[kMaxBuses];
     DeviceArea devices[kMaxDevices];
@@ -87,4 +87,4 @@ inline void storeWord(uint32_t& word, uint32_t value) {
     std::atomic_ref<uint32_t>(word).store(value, std::memory_order_release);
 }
 
-}  // namespace zsim
+} // namespace zsim

@@ -20,7 +20,7 @@ using simtest::runProgram;
 using simtest::SimTest;
 
 class CrossProcess : public SimTest {
-protected:
+  protected:
     void SetUp() override {
         SimTest::SetUp();
         canInitializeLibrary();
@@ -60,8 +60,7 @@ TEST_F(CrossProcess, AFrameFromHereReachesAReaderInAnotherProcess) {
 TEST_F(CrossProcess, AScriptLoadedByOneProcessIsStartedByTheNext) {
     std::string qxe = zplat::joinPath(simtest::machineDirectory(), "script.qxe");
     ASSERT_TRUE(zplat::writeFile(qxe, simtest::container(40)));
-    EXPECT_NE(runProgram("zsim_testclient", {"open", "0", "load", "1", qxe})
-                  .find("load -> 0"),
+    EXPECT_NE(runProgram("zsim_testclient", {"open", "0", "load", "1", qxe}).find("load -> 0"),
               std::string::npos);
     std::string second = runProgram("zsim_testclient", {"open", "1", "start", "1", "status", "1"});
     EXPECT_NE(second.find("start -> 0\nslot status 3\n"), std::string::npos) << second;
@@ -123,10 +122,10 @@ TEST_F(CrossProcess, ATextFromTheControlToolWaitsUntilFetched) {
 TEST_F(CrossProcess, APathLeftOpenByAnEndedProcessIsFreeAgain) {
     std::string out = runProgram("zsim_testclient", {"holddevice", "\\\\.\\zcany1.exclusive"});
     EXPECT_NE(out.find("holddevice -> 0"), std::string::npos) << out;
-    zplat::DeviceHandle h = zplat::openDevice("\\\\.\\zcany1.exclusive",
-                                              zplat::kDeviceRead | zplat::kDeviceWrite, 0);
+    zplat::DeviceHandle h =
+        zplat::openDevice("\\\\.\\zcany1.exclusive", zplat::kDeviceRead | zplat::kDeviceWrite, 0);
     EXPECT_NE(h, zplat::kInvalidDevice) << zplat::getLastError();
     zplat::closeDevice(h);
 }
 
-}  // namespace
+} // namespace

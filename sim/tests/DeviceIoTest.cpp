@@ -29,7 +29,7 @@ void put(std::string& r, uint32_t offset, uint32_t v) {
 }
 
 class DeviceIo : public SimTest {
-protected:
+  protected:
     void TearDown() override {
         for (DeviceHandle h : opened_)
             zplat::closeDevice(h);
@@ -42,8 +42,8 @@ protected:
     std::string request(DeviceHandle h, uint32_t code, uint32_t size, bool* ok = nullptr) {
         std::string buffer(size, '\0');
         uint32_t returned = 0;
-        bool done = zplat::deviceIoControl(h, code, buffer.data(), size, buffer.data(), size,
-                                           &returned);
+        bool done =
+            zplat::deviceIoControl(h, code, buffer.data(), size, buffer.data(), size, &returned);
         if (ok)
             *ok = done;
         if (done) {
@@ -57,28 +57,18 @@ protected:
 TEST_F(DeviceIo, OpensThePathsOfTheSimulatedDevicesOnly) {
     struct Case {
         const char* path;
-        uint32_t error;  // 0: opens
+        uint32_t error; // 0: opens
     } cases[] = {
-        {"\\\\.\\zcany0.info", 0},
-        {"\\\\.\\ZCANY0.INFO", 0},
-        {"\\\\.\\zcany0.exclusive", 0},
-        {"\\\\.\\zcany0a.init", 0},
-        {"\\\\.\\zcany0b.1", 0},
-        {"\\\\.\\zcany1a.1", 0},
-        {"\\\\.\\zcanf0a.127", 0},
-        {"\\\\.\\zcany0c.1", 2},     // the card has two channels
-        {"\\\\.\\zcany0a.0", 2},
-        {"\\\\.\\zcany0a.128", 2},
-        {"\\\\.\\zcany0a.02", 2},
-        {"\\\\.\\zcany00.info", 2},
-        {"\\\\.\\zcany2.info", 2},   // no such card
-        {"\\\\.\\zcanl0.info", 2},   // no device of that driver
-        {"\\\\.\\zcany0.prog", 2},   // only the programming drivers have .prog
-        {"\\\\.\\zcany0.init", 2},   // init access is a channel's
-        {"\\\\.\\zcany0a.info", 2},
-        {"\\\\.\\V_CAN", 2},         // no legacy device in the default machine
-        {"zcany0.info", 2},
-        {"\\\\.\\virtual0.info", 2},
+        {"\\\\.\\zcany0.info", 0},  {"\\\\.\\ZCANY0.INFO", 0},   {"\\\\.\\zcany0.exclusive", 0},
+        {"\\\\.\\zcany0a.init", 0}, {"\\\\.\\zcany0b.1", 0},     {"\\\\.\\zcany1a.1", 0},
+        {"\\\\.\\zcanf0a.127", 0},  {"\\\\.\\zcany0c.1", 2}, // the card has two channels
+        {"\\\\.\\zcany0a.0", 2},    {"\\\\.\\zcany0a.128", 2},   {"\\\\.\\zcany0a.02", 2},
+        {"\\\\.\\zcany00.info", 2}, {"\\\\.\\zcany2.info", 2}, // no such card
+        {"\\\\.\\zcanl0.info", 2},                             // no device of that driver
+        {"\\\\.\\zcany0.prog", 2},                       // only the programming drivers have .prog
+        {"\\\\.\\zcany0.init", 2},                       // init access is a channel's
+        {"\\\\.\\zcany0a.info", 2}, {"\\\\.\\V_CAN", 2}, // no legacy device in the default machine
+        {"zcany0.info", 2},         {"\\\\.\\virtual0.info", 2},
     };
     for (const Case& c : cases) {
         DeviceHandle h = keep(open(c.path, kShared));
@@ -121,18 +111,18 @@ TEST_F(DeviceIo, CardInformationHoldsTheDescriptionByteForByte) {
     std::string expected(376, '\0');
     std::memcpy(&expected[0], "Zelmar Corvo Duo", 16);
     std::memcpy(&expected[32], "CORVO DUO HS", 12);
-    put(expected, 64, 40);      // hardware type
-    put(expected, 68, 2);       // channels
-    put(expected, 72, 5);       // driver version 5.41.311
+    put(expected, 64, 40); // hardware type
+    put(expected, 68, 2);  // channels
+    put(expected, 72, 5);  // driver version 5.41.311
     put(expected, 76, 41);
     put(expected, 80, 311);
-    put(expected, 84, 4);       // firmware 4.2.118
+    put(expected, 84, 4); // firmware 4.2.118
     put(expected, 88, 2);
     put(expected, 92, 118);
-    put(expected, 96, 1);       // hardware version 1.2
+    put(expected, 96, 1); // hardware version 1.2
     put(expected, 100, 2);
-    put(expected, 112, 0);      // card number
-    put(expected, 116, 10234);  // serial number
+    put(expected, 112, 0);     // card number
+    put(expected, 116, 10234); // serial number
     for (const char* path : {"\\\\.\\zcany0.info", "\\\\.\\zcany0b.7", "\\\\.\\zcany0.exclusive"}) {
         DeviceHandle h = keep(open(path, kShared));
         ASSERT_NE(h, kInvalidDevice) << path;
@@ -148,14 +138,14 @@ TEST_F(DeviceIo, CardInformationHoldsTheDescriptionByteForByte) {
     DeviceHandle logger = keep(open("\\\\.\\zcany1a.1"));
     std::string card = request(logger, 0x8000209C, 376);
     EXPECT_EQ(card.substr(0, 21), std::string("Zelmar Tallix Logger\0", 21));
-    EXPECT_EQ(static_cast<uint8_t>(card[112]), 1);  // card 1
+    EXPECT_EQ(static_cast<uint8_t>(card[112]), 1); // card 1
 }
 
 TEST_F(DeviceIo, TransceiverInformationHoldsEanTimeAndTransferClass) {
     std::string expected(128, '\0');
-    put(expected, 0, 0x00003306);  // EAN 59-32100-00330-6
+    put(expected, 0, 0x00003306); // EAN 59-32100-00330-6
     put(expected, 4, 0x00059321);
-    put(expected, 16, 2);          // the logger serves multi-sector reads
+    put(expected, 16, 2); // the logger serves multi-sector reads
     std::memcpy(&expected[44], "TALLIX L2", 9);
     put(expected, 76, 1659312000);
     DeviceHandle h = keep(open("\\\\.\\zcany1a.1"));
@@ -164,7 +154,7 @@ TEST_F(DeviceIo, TransceiverInformationHoldsEanTimeAndTransferClass) {
 
     DeviceHandle iface = keep(open("\\\\.\\zcany0.info"));
     std::string t = request(iface, 0x80002810, 128);
-    EXPECT_EQ(static_cast<uint8_t>(t[16]), 0);  // transfer class of an interface
+    EXPECT_EQ(static_cast<uint8_t>(t[16]), 0); // transfer class of an interface
 }
 
 TEST_F(DeviceIo, RequestsWithWrongCodesSizesOrHandlesFail) {
@@ -181,7 +171,7 @@ TEST_F(DeviceIo, RequestsWithWrongCodesSizesOrHandlesFail) {
         {0x8000209C, 0, 376, zplat::kErrorInvalidParameter},
         {0x80002810, 376, 376, zplat::kErrorInvalidParameter},
         {0x80002814, 128, 128, zplat::kErrorInvalidFunction},
-        {0x80022428, 1024, 1024, zplat::kErrorInvalidFunction},  // a family not built here
+        {0x80022428, 1024, 1024, zplat::kErrorInvalidFunction}, // a family not built here
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(zplat::deviceIoControl(h, c.code, buffer, c.in, buffer, c.out, &returned))
@@ -211,7 +201,7 @@ TEST_F(DeviceIo, InjectedFaultsFailOpensAndRequests) {
     request(h, 0x8000209C, 376, &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(zplat::getLastError(), zplat::kErrorGenFailure);
-    request(h, 0x8000209C, 376, &ok);  // the fault was for one request
+    request(h, 0x8000209C, 376, &ok); // the fault was for one request
     EXPECT_TRUE(ok);
     EXPECT_EQ(open("\\\\.\\zcany0a.1"), kInvalidDevice);
     EXPECT_EQ(zplat::getLastError(), zplat::kErrorAccessDenied);
@@ -304,7 +294,7 @@ TEST_F(DeviceIo, DriversMapMemoryIntoTheCallerAndServeReadsAndWrites) {
     auto* ring = static_cast<uint8_t*>(zplat::deviceMappedAddress(h, token));
     ASSERT_TRUE(ring);
     EXPECT_EQ(ring[0], 0xA5);
-    ring[63] = 1;  // the caller's to use
+    ring[63] = 1; // the caller's to use
     EXPECT_EQ(zplat::deviceMappedAddress(h, token + 1), nullptr);
     EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidParameter);
 
@@ -325,4 +315,100 @@ TEST_F(DeviceIo, DriversMapMemoryIntoTheCallerAndServeReadsAndWrites) {
     zplat::setDeviceProvider(nullptr);
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+// A provider that serves one path of its own, for the routing of zplat.
+struct FakeProvider {
+    static inline uint32_t lastCode = 0;
+    static inline int closes = 0;
+    static inline uint8_t memory[4] = {};
+
+    static intptr_t open(const char* path, uint32_t, uint32_t, uint32_t, uint32_t* error) {
+        if (std::string(path) == "\\\\.\\fake")
+            return 0x777;
+        *error = 1234;
+        return zplat::kInvalidDevice;
+    }
+    static int ioControl(intptr_t, uint32_t code, const void*, uint32_t, void*, uint32_t outSize,
+                         uint32_t* returned, uint32_t* error) {
+        lastCode = code;
+        *returned = outSize / 2;
+        *error = 4321;
+        return code == 1;
+    }
+    static int read(intptr_t, void*, uint32_t size, uint32_t* n, uint32_t*) {
+        *n = size;
+        return 1;
+    }
+    static int write(intptr_t, const void*, uint32_t, uint32_t* n, uint32_t* error) {
+        *n = 0;
+        *error = 5;
+        return 0;
+    }
+    static int close(intptr_t, uint32_t*) {
+        ++closes;
+        return 1;
+    }
+    static void* mapped(intptr_t, uint64_t answer, uint32_t* error) {
+        *error = 87;
+        return answer == 9 ? memory : nullptr;
+    }
+    static constexpr zplat::DeviceProvider table = {
+        zplat::kDeviceProviderVersion, open, ioControl, read, write, close, mapped};
+};
+
+TEST(DeviceRouting, EachHandleStaysWithTheProviderThatOpenedIt) {
+    zplat::setDeviceProvider(&FakeProvider::table);
+    DeviceHandle h = zplat::openDevice("\\\\.\\fake", kRw, 0);
+    ASSERT_EQ(h, 0x777);
+    EXPECT_EQ(zplat::getLastError(), 0u);
+    EXPECT_EQ(zplat::openDevice("\\\\.\\zcany0.info", kRw, 0), kInvalidDevice);
+    EXPECT_EQ(zplat::getLastError(), 1234u);
+
+    // Installing another provider does not move the open handle.
+    zplat::setDeviceProvider(zsim::deviceProvider());
+    uint32_t returned = 0;
+    char buffer[8];
+    EXPECT_TRUE(zplat::deviceIoControl(h, 1, buffer, 8, buffer, 8, &returned));
+    EXPECT_EQ(returned, 4u);
+    EXPECT_FALSE(zplat::deviceIoControl(h, 2, buffer, 8, buffer, 8, &returned));
+    EXPECT_EQ(zplat::getLastError(), 4321u);
+    EXPECT_EQ(FakeProvider::lastCode, 2u);
+    EXPECT_TRUE(zplat::readDevice(h, buffer, 8, &returned));
+    EXPECT_EQ(returned, 8u);
+    EXPECT_FALSE(zplat::writeDevice(h, buffer, 8, &returned));
+    EXPECT_EQ(zplat::getLastError(), 5u);
+    EXPECT_EQ(zplat::deviceMappedAddress(h, 9), FakeProvider::memory);
+    EXPECT_EQ(zplat::deviceMappedAddress(h, 8), nullptr);
+    EXPECT_EQ(zplat::getLastError(), 87u);
+    EXPECT_TRUE(zplat::closeDevice(h));
+    EXPECT_EQ(FakeProvider::closes, 1);
+    EXPECT_FALSE(zplat::closeDevice(h));
+    EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidHandle);
+    zplat::setDeviceProvider(nullptr);
+}
+
+TEST_F(DeviceIo, TheLegacyDeviceExistsWhenTheHardwareHasOne) {
+    std::string hw = zsim::defaultHardwareText();
+    hw.replace(hw.find("legacy_device = no"), 18, "legacy_device = yes");
+    std::string error;
+    ASSERT_TRUE(machine().setup(hw, true, &error)) << error;
+    // This process's machine has the new hardware: serve device I/O from it.
+    zplat::setDeviceProvider(zsim::deviceProvider());
+    DeviceHandle h = zplat::openDevice("\\\\.\\V_CAN", kRw, kShared, zplat::kDeviceOverlapped);
+    ASSERT_NE(h, kInvalidDevice);
+    char buffer[376] = {};
+    uint32_t returned = 0;
+    // No family serves it yet; and it is no card.
+    EXPECT_FALSE(zplat::deviceIoControl(h, 0x08012000, buffer, 91, buffer, 91, &returned));
+    EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidFunction);
+    EXPECT_FALSE(zplat::deviceIoControl(h, 0x8000209C, buffer, 376, buffer, 376, &returned));
+    EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidFunction);
+    EXPECT_EQ(machine().requestLog().back().device, "V_CAN");
+    EXPECT_TRUE(zplat::closeDevice(h));
+    zplat::setDeviceProvider(nullptr);
+}
+
+} // namespace

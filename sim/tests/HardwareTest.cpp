@@ -81,7 +81,8 @@ TEST(Hardware, RefusesBadDescriptionsNamingTheLine) {
         {"[device a]\nchannels = 1\nserial = 12x\n", "line 3: bad value for serial"},
         {"[device a]\nchannels = 1\nean = 1-2-3\n", "line 3: bad value for ean"},
         {"[device a]\nchannels = 1\ncard_info.62 = 1\n", "line 3: bad value for card_info.62"},
-        {"[device a]\nchannels = 1\ntransceiver_info.128 = 1\n", "bad value for transceiver_info.128"},
+        {"[device a]\nchannels = 1\ntransceiver_info.128 = 1\n",
+         "bad value for transceiver_info.128"},
         {"[device a]\nchannels = 1\nvolume_bytes = 1000\n", "line 3: bad value for volume_bytes"},
         {"[device a]\nchannels = 1\nno equals sign\n", "line 3: expected key = value"},
         {"[device a]\n", "device a has no channels"},
@@ -140,4 +141,4 @@ TEST(DeviceState, DeviceFileNamesAreEightDotThree) {
         EXPECT_FALSE(zsim::validDeviceFileName(bad)) << bad;
 }
 
-}  // namespace
+} // namespace

@@ -7,6 +7,7 @@
 #include "SimTestSupport.h"
 #include "zplat/files.h"
 #include "zplat/paths.h"
+#include "zsim/devicestate.h"
 #include "zsim/peer.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST_F(MachineTest, EveryReaderOfABusGetsEachFrameWithItsTime) {
     uint64_t before = zsim::Machine::nowUs();
     ASSERT_TRUE(m.writeFrame(0, frame(0x123, {1, 2, 3}, zsim::kFrameExtended)));
     uint64_t after = zsim::Machine::nowUs();
-    EXPECT_FALSE(m.writeFrame(2, frame(1, {})));  // the default machine has two buses
+    EXPECT_FALSE(m.writeFrame(2, frame(1, {}))); // the default machine has two buses
 
     for (uint32_t* cursor : {&a, &b}) {
         zsim::Frame f;
@@ -77,14 +78,14 @@ TEST_F(MachineTest, ScriptTextsAreKeptUntilTheRingWraps) {
     EXPECT_EQ(t.slot, 2u);
     EXPECT_EQ(t.kind, zsim::kTextError);
     ASSERT_TRUE(m.readText(dev, t.seq + 1, &t));
-    EXPECT_EQ(t.text.size(), 1023u);  // cut to what a 1024-byte buffer holds
+    EXPECT_EQ(t.text.size(), 1023u); // cut to what a 1024-byte buffer holds
     EXPECT_FALSE(m.readText(dev, t.seq + 1, &t));
 
     uint32_t old = m.textHead(dev);
     for (int i = 0; i < 40; ++i)
         m.postText(dev, 0, zsim::kTextOutput, std::to_string(i));
     ASSERT_TRUE(m.readText(dev, old, &t));
-    EXPECT_EQ(t.text, "8");  // the oldest of the 32 kept
+    EXPECT_EQ(t.text, "8"); // the oldest of the 32 kept
 }
 
 TEST_F(MachineTest, FaultsLastAcrossMachinesAndCountDown) {
@@ -117,14 +118,11 @@ TEST_F(MachineTest, OpenPathsFollowTheSharingRules) {
         bool exclusive1;
         uint32_t access2, share2;
         bool exclusive2;
-        uint32_t error;  // of the second open, 0 when it succeeds
+        uint32_t error; // of the second open, 0 when it succeeds
     } cases[] = {
-        {rw, all, false, rw, all, false, 0},
-        {rw, none, false, rw, all, false, 32},
-        {rw, all, false, rw, none, false, 32},
-        {r, read, false, r, read, false, 0},
-        {r, read, false, rw, read, false, 32},
-        {rw, all, true, rw, all, true, 5},
+        {rw, all, false, rw, all, false, 0},   {rw, none, false, rw, all, false, 32},
+        {rw, all, false, rw, none, false, 32}, {r, read, false, r, read, false, 0},
+        {r, read, false, rw, read, false, 32}, {rw, all, true, rw, all, true, 5},
         {rw, all, true, rw, all, false, 0},
     };
     zsim::Machine& m = machine();
@@ -147,9 +145,27 @@ TEST_F(MachineTest, OpenPathsFollowTheSharingRules) {
     }
 }
 
+TEST_F(MachineTest, DevicesKeepParameterMemoryAndALoggerItsVolume) {
+    zsim::Machine& m = machine();
+    zsim::Machine::Lock lock(m);
+    zsim::DeviceStore classic(m, deviceIndex("zcany0"));
+    EXPECT_EQ(classic.readParamMemory(), std::string(2048, '\xFF'));
+    std::string memory(2048, '\0');
+    memory[7] = 'x';
+    ASSERT_TRUE(classic.writeParamMemory(memory));
+    EXPECT_FALSE(classic.writeParamMemory("short"));
+    EXPECT_EQ(zsim::DeviceStore(m, deviceIndex("zcany0")).readParamMemory(), memory);
+
+    zsim::DeviceStore logger(m, deviceIndex("zcany1"));
+    zplat::FileStatus st;
+    ASSERT_TRUE(zplat::fileStatus(logger.volumePath(), &st));
+    EXPECT_EQ(st.size, 16 * 1024 * 1024);
+    EXPECT_FALSE(zplat::fileExists(classic.volumePath()));
+}
+
 // A machine of its own folder, with a responder on bus 0.
 class PeerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = zplat::makeTempDirectory("zsim_peer_");
         std::string hw = std::string(zsim::defaultHardwareText()) +
@@ -181,8 +197,8 @@ TEST_F(PeerTest, AResponderAnswersTheFramesItMatchesRightAfterThem) {
     zsim::Frame request = frame(0x7FF, {0x11, 0x22});
     request.sender = 42;
     machine_->writeFrame(0, request);
-    machine_->writeFrame(0, frame(0x7FF, {0x12}));              // data does not match
-    machine_->writeFrame(0, frame(0x7FF, {0x11}, zsim::kFrameExtended));  // not standard
+    machine_->writeFrame(0, frame(0x7FF, {0x12}));                       // data does not match
+    machine_->writeFrame(0, frame(0x7FF, {0x11}, zsim::kFrameExtended)); // not standard
     auto frames = framesAfter(cursor);
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frames[0].id, 0x7FFu);
@@ -207,7 +223,7 @@ TEST_F(PeerTest, APeerWithABitRateHearsOnlyFramesAtThatRate) {
     auto frames = framesAfter(cursor);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[2].id, 0x101u);
-    EXPECT_EQ(frames[2].data[0], 7);  // the request's own data
+    EXPECT_EQ(frames[2].data[0], 7); // the request's own data
     EXPECT_EQ(frames[2].bitRate, 250000u);
 }
 
@@ -229,4 +245,4 @@ TEST(Peers, UnknownTypesAndBadParametersAreRefused) {
     EXPECT_EQ(error, "unknown key colour");
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,7 @@ using simtest::SimTest;
 constexpr int32_t kClassicA = 0, kClassicB = 1, kFdA = 2, kLoggerA = 4, kVirtualA = 6;
 
 class Ostrel : public SimTest {
-protected:
+  protected:
     void SetUp() override {
         SimTest::SetUp();
         canInitializeLibrary();
@@ -116,12 +116,28 @@ TEST_F(Ostrel, NothingWorksBeforeTheLibraryIsInitialised) {
 
 TEST_F(Ostrel, EveryStatusHasAText) {
     char text[64];
-    for (canStatus s : {canOK, canERR_BADARG, canERR_NOMSG, canERR_NOSUCHCHANNEL,
-                        canERR_OUTOFMEMORY, canERR_DEVICEGONE, canERR_BUSOFF, canERR_TIMEOUT,
-                        canERR_NOLIBRARY, canERR_BADHANDLE, canERR_NOTONBUS, canERR_BADIOCTL,
-                        canERR_SILENT, canERR_DRIVER, canERR_NOHANDLES, canERR_NOTSUPPORTED,
-                        canERR_SCRIPTSTATE, canERR_NOENVVAR, canERR_ENVVARTYPE,
-                        canERR_FILENOTFOUND, canERR_DEVICEFULL, canERR_HOSTFILE,
+    for (canStatus s : {canOK,
+                        canERR_BADARG,
+                        canERR_NOMSG,
+                        canERR_NOSUCHCHANNEL,
+                        canERR_OUTOFMEMORY,
+                        canERR_DEVICEGONE,
+                        canERR_BUSOFF,
+                        canERR_TIMEOUT,
+                        canERR_NOLIBRARY,
+                        canERR_BADHANDLE,
+                        canERR_NOTONBUS,
+                        canERR_BADIOCTL,
+                        canERR_SILENT,
+                        canERR_DRIVER,
+                        canERR_NOHANDLES,
+                        canERR_NOTSUPPORTED,
+                        canERR_SCRIPTSTATE,
+                        canERR_NOENVVAR,
+                        canERR_ENVVARTYPE,
+                        canERR_FILENOTFOUND,
+                        canERR_DEVICEFULL,
+                        canERR_HOSTFILE,
                         canERR_SCRIPTBUSY}) {
         ASSERT_EQ(canGetErrorText(s, text, sizeof text), canOK);
         EXPECT_GT(std::strlen(text), 5u) << s;
@@ -136,9 +152,9 @@ TEST_F(Ostrel, EveryStatusHasAText) {
 
 TEST_F(Ostrel, TwoHandlesOnOneBusExchangeFrames) {
     canHandle a = onBus(kClassicA);
-    canHandle fd = onBus(kFdA);          // the same bus, another device
-    canHandle virt = onBus(kVirtualA);   // and a virtual channel
-    canHandle other = onBus(kClassicB);  // bus 1
+    canHandle fd = onBus(kFdA);         // the same bus, another device
+    canHandle virt = onBus(kVirtualA);  // and a virtual channel
+    canHandle other = onBus(kClassicB); // bus 1
     uint8_t data[3] = {0xDE, 0xAD, 0x01};
     ASSERT_EQ(canWrite(a, 0x123, data, 3, canFRAME_STANDARD), canOK);
     ASSERT_EQ(canWrite(fd, 0x1ABCDEF, data, 2, canFRAME_EXTENDED), canOK);
@@ -159,7 +175,7 @@ TEST_F(Ostrel, TwoHandlesOnOneBusExchangeFrames) {
     EXPECT_EQ(r.flags, uint32_t(canFRAME_REMOTE));
     EXPECT_EQ(readFrame(virt).status, canERR_NOMSG);
 
-    r = readFrame(fd);  // a sender does not hear itself, but hears the others
+    r = readFrame(fd); // a sender does not hear itself, but hears the others
     EXPECT_EQ(r.id, 0x123);
     EXPECT_EQ(readFrame(fd).status, canERR_NOMSG);
     EXPECT_EQ(readFrame(a).id, 0x1ABCDEF);
@@ -201,7 +217,7 @@ TEST_F(Ostrel, ControllersAtOtherBitRatesHearNothing) {
     for (int32_t bad : {-10, 0, 4000, 2000000})
         EXPECT_EQ(canSetBusParams(a, bad, 13, 2, 1, 1, 0), canERR_BADARG) << bad;
     EXPECT_EQ(canSetBusParams(a, 500000, 0, 2, 1, 1, 0), canERR_BADARG);
-    EXPECT_EQ(canSetBusParamsC200(a, 0x00, 0x00), canERR_BADARG);  // 3 quanta a bit
+    EXPECT_EQ(canSetBusParamsC200(a, 0x00, 0x00), canERR_BADARG); // 3 quanta a bit
 }
 
 TEST_F(Ostrel, WritesAreCheckedLikeAControllerWould) {
@@ -413,7 +429,7 @@ TEST_F(Ostrel, AScriptSlotGoesThroughLoadStartStopAndUnload) {
     canHandle h = canOpenChannel(kClassicA, 0x20);
     std::string good = file("good.qxe", simtest::container());
     std::string bad = simtest::container();
-    bad[8] = 0;  // no magic number
+    bad[8] = 0; // no magic number
     std::string corrupt = file("corrupt.qxe", bad);
     std::string truncated = file("short.qxe", simtest::container().substr(0, 60));
     std::string huge = file("huge.qxe", simtest::container(131072));
@@ -449,8 +465,7 @@ TEST_F(Ostrel, AScriptSlotGoesThroughLoadStartStopAndUnload) {
         {"start again", [&] { return zmScriptStart(h, 1); }, canERR_SCRIPTBUSY, running},
         {"load while running", [&] { return zmScriptLoadFile(h, 1, good.c_str()); },
          canERR_SCRIPTBUSY, running},
-        {"unload while running", [&] { return zmScriptUnload(h, 1); }, canERR_SCRIPTBUSY,
-         running},
+        {"unload while running", [&] { return zmScriptUnload(h, 1); }, canERR_SCRIPTBUSY, running},
         {"send a key", [&] { return zmScriptSendEvent(h, 1, zmEVENT_TYPE_KEY, 'a', 0); }, canOK,
          running},
         {"send another event type", [&] { return zmScriptSendEvent(h, 1, 2, 'a', 0); },
@@ -573,7 +588,7 @@ TEST_F(Ostrel, EnvironmentVariablesAreReadAndWrittenByType) {
     int64_t label = zmScriptEnvvarOpen(h, "Label", &type, &size);
     EXPECT_EQ(type, zmENVVAR_TYPE_BYTES);
     EXPECT_EQ(size, 8);
-    EXPECT_EQ(zmScriptEnvvarOpen(h, "speed", &type, &size), canERR_NOENVVAR);  // names keep case
+    EXPECT_EQ(zmScriptEnvvarOpen(h, "speed", &type, &size), canERR_NOENVVAR); // names keep case
     EXPECT_EQ(zmScriptEnvvarOpen(h, nullptr, &type, &size), canERR_BADARG);
 
     int32_t i = 0;
@@ -708,6 +723,34 @@ TEST_F(Ostrel, ACallbackMayUseTheLibraryAndRemoveItself) {
     EXPECT_EQ(ctx.removed.load(), canOK);
 }
 
+// A callback that closes its own channel.
+struct SelfClosing {
+    canHandle handle = -1;
+    std::atomic<canStatus> closed{1};
+
+    static void ZK_STDCALL callback(canHandle h, void* context, uint32_t) {
+        auto* c = static_cast<SelfClosing*>(context);
+        c->closed = canClose(h);
+    }
+};
+
+TEST_F(Ostrel, ACallbackMayCloseItsOwnChannel) {
+    defineEnvvar("zcanf0", "Count", zsim::kEnvvarInt, 4);
+    SelfClosing ctx;
+    ctx.handle = canOpenChannel(kFdA, 0);
+    ASSERT_EQ(zmSetNotifyCallback(ctx.handle, &SelfClosing::callback, &ctx, zmNOTIFY_ENVVAR),
+              canOK);
+    canHandle writer = canOpenChannel(kFdA + 1, 0);
+    int64_t count = zmScriptEnvvarOpen(writer, "Count", nullptr, nullptr);
+    ASSERT_EQ(zmScriptEnvvarSetInt(count, 1), canOK);
+    ASSERT_TRUE(machine().waitUntil([&] { return ctx.closed.load() != 1; }, 20000));
+    EXPECT_EQ(ctx.closed.load(), canOK);
+    EXPECT_EQ(canBusOn(ctx.handle), canERR_BADHANDLE);
+    // The library goes on working: another change reaches nobody, and closes are clean.
+    ASSERT_EQ(zmScriptEnvvarSetInt(count, 2), canOK);
+    EXPECT_EQ(canClose(writer), canOK);
+}
+
 TEST_F(Ostrel, DeviceFilesAreCopiedListedAndDeleted) {
     canHandle h = canOpenChannel(kClassicA, 0);
     std::string host = file("log.txt", "hello device");
@@ -717,13 +760,13 @@ TEST_F(Ostrel, DeviceFilesAreCopiedListedAndDeleted) {
     EXPECT_EQ(count, 0);
     ASSERT_EQ(zmFileCopyToDevice(h, host.c_str(), "LOG1.TXT"), canOK);
     ASSERT_EQ(zmFileCopyToDevice(h, host.c_str(), "B.DAT"), canOK);
-    ASSERT_EQ(zmFileCopyToDevice(h, host.c_str(), "log1.txt"), canOK);  // the same file again
+    ASSERT_EQ(zmFileCopyToDevice(h, host.c_str(), "log1.txt"), canOK); // the same file again
     ASSERT_EQ(zmFileGetCount(h, &count), canOK);
     EXPECT_EQ(count, 2);
     ASSERT_EQ(zmFileGetName(h, 1, name, 64), canOK);
     EXPECT_STREQ(name, "B.DAT");
     EXPECT_EQ(zmFileGetName(h, 2, name, 64), canERR_BADARG);
-    EXPECT_EQ(zmFileGetName(h, 0, name, 8), canERR_BADARG);  // LOG1.TXT needs 9 bytes
+    EXPECT_EQ(zmFileGetName(h, 0, name, 8), canERR_BADARG); // LOG1.TXT needs 9 bytes
 
     std::string back = zplat::joinPath(simtest::machineDirectory(), "back.txt");
     ASSERT_EQ(zmFileCopyFromDevice(h, "Log1.Txt", back.c_str()), canOK);
@@ -771,7 +814,7 @@ TEST_F(Ostrel, AnUnpluggedDeviceFailsItsHandlesAndLeavesTheList) {
     EXPECT_EQ(zmScriptStart(h, 0), canERR_DEVICEGONE);
     EXPECT_EQ(canOpenChannel(kFdA, 0), canERR_DEVICEGONE);
     EXPECT_EQ(canClose(h), canERR_DEVICEGONE);
-    EXPECT_EQ(canClose(h), canERR_BADHANDLE);  // closed anyway
+    EXPECT_EQ(canClose(h), canERR_BADHANDLE); // closed anyway
 
     ASSERT_EQ(canUnloadLibrary(), canOK);
     canInitializeLibrary();
@@ -822,4 +865,4 @@ TEST_F(Ostrel, DeviceCallsAreLoggedWithTheirArguments) {
     EXPECT_EQ(start.result, std::to_string(canERR_SCRIPTSTATE));
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ std::string gRoot;
 std::string gMachine;
 
 class SimEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         gRoot = zplat::makeTempDirectory("zsim_test_");
         ASSERT_FALSE(gRoot.empty());
@@ -43,9 +43,11 @@ void putWord(std::string& s, uint32_t v) {
         s += static_cast<char>(v >> (8 * i));
 }
 
-}  // namespace
+} // namespace
 
-const std::string& machineDirectory() { return gMachine; }
+const std::string& machineDirectory() {
+    return gMachine;
+}
 
 void SimTest::SetUp() {
     std::string error;
@@ -81,8 +83,10 @@ std::string programCommand(const std::string& name, const std::vector<std::strin
     std::string file = name;
 #endif
     std::string command = zplat::quoteArgument(zplat::joinPath(zplat::programDirectory(), file));
-    for (const std::string& a : args)
-        command += " " + zplat::quoteArgument(a);
+    for (const std::string& a : args) {
+        command += ' ';
+        command += zplat::quoteArgument(a);
+    }
     return command;
 }
 
@@ -159,4 +163,4 @@ std::string container(size_t codeBytes) {
     return c;
 }
 
-}  // namespace simtest
+} // namespace simtest

@@ -18,7 +18,7 @@ const std::string& machineDirectory();
 
 // Resets the machine before each test.
 class SimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     zsim::Machine& machine() { return zsim::Machine::current(); }
     size_t deviceIndex(const std::string& name);
@@ -36,7 +36,7 @@ std::string withoutCr(std::string text);
 
 // A running child whose output is read as it comes.
 class Child {
-public:
+  public:
     bool start(const std::string& name, const std::vector<std::string>& args);
     // Waits until the output holds text (up to timeoutMs); true when it does.
     bool waitFor(const std::string& text, uint32_t timeoutMs = 20000);
@@ -44,7 +44,7 @@ public:
     uint32_t finish();
     const std::string& output() const { return output_; }
 
-private:
+  private:
     zplat::Process process_;
     std::string output_;
 };
@@ -52,4 +52,4 @@ private:
 // A compiled-script container with a code block of codeBytes bytes.
 std::string container(size_t codeBytes = 8);
 
-}  // namespace simtest
+} // namespace simtest

@@ -15,14 +15,16 @@
 
 namespace {
 
-int number(const char* s) { return static_cast<int>(std::strtol(s, nullptr, 0)); }
+int number(const char* s) {
+    return static_cast<int>(std::strtol(s, nullptr, 0));
+}
 
 void line(const std::string& s) {
     std::fputs((s + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     canInitializeLibrary();
@@ -44,13 +46,15 @@ int main(int argc, char** argv) {
             unsigned char data[8] = {};
             uint32_t n = 0;
             for (size_t k = 0; k + 1 < hex.size() && n < 8; k += 2)
-                data[n++] = static_cast<unsigned char>(std::strtol(hex.substr(k, 2).c_str(), nullptr, 16));
+                data[n++] =
+                    static_cast<unsigned char>(std::strtol(hex.substr(k, 2).c_str(), nullptr, 16));
             st = canWrite(h, id, data, n, canFRAME_STANDARD);
         } else if (c == "read") {
             int32_t id = 0;
             unsigned char data[8] = {};
             uint32_t dlc = 0, flags = 0, time = 0;
-            st = canReadWait(h, &id, data, &dlc, &flags, &time, static_cast<uint32_t>(number(arg())));
+            st = canReadWait(h, &id, data, &dlc, &flags, &time,
+                             static_cast<uint32_t>(number(arg())));
             if (st == canOK) {
                 std::string s = zplat::cformat("frame 0x%X %u", static_cast<unsigned>(id), dlc);
                 for (uint32_t k = 0; k < dlc && k < 8; ++k)
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
         } else if (c == "ready") {
             line("ready");
         } else if (c == "holddevice") {
-            zplat::DeviceHandle d = zplat::openDevice(arg(), zplat::kDeviceRead | zplat::kDeviceWrite, 0);
+            zplat::DeviceHandle d =
+                zplat::openDevice(arg(), zplat::kDeviceRead | zplat::kDeviceWrite, 0);
             st = d == zplat::kInvalidDevice ? -1 : canOK;
         } else {
             line("unknown command " + c);

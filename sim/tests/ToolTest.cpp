@@ -12,7 +12,7 @@ using simtest::runProgram;
 using simtest::SimTest;
 
 class Tool : public SimTest {
-protected:
+  protected:
     std::string zsim(const std::vector<std::string>& args, uint32_t expectedCode = 0) {
         uint32_t code = 99;
         std::string out = runProgram("zsim", args, &code);
@@ -147,4 +147,4 @@ TEST_F(Tool, FramesAndTextsNeedARealBusAndSlot) {
     EXPECT_TRUE(has(frames, " 0x1ABCDEF ext [2] 01 02 (zsim)\n")) << frames;
 }
 
-}  // namespace
+} // namespace

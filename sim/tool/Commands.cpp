@@ -221,9 +221,8 @@ int cmdSetup(zsim::Machine& m, const Args& args, Output& o) {
 void showDevice(zsim::Machine& m, size_t index, int firstChannel, Output& o) {
     const zsim::DeviceDesc& d = m.hardware().devices[index];
     zsim::Faults faults = m.faults();
-    o.print("Device " + d.name + ": " + d.product + " (hardware type " +
-            std::to_string(d.hwType) + ")" + (faults.missing.count(d.name) ? " MISSING" : "") +
-            "\n");
+    o.print("Device " + d.name + ": " + d.product + " (hardware type " + std::to_string(d.hwType) +
+            ")" + (faults.missing.count(d.name) ? " MISSING" : "") + "\n");
     if (!d.driver.empty()) {
         std::string card = "\\\\.\\" + d.driver + std::to_string(d.card);
         bool prog = d.driver.back() == 'r';
@@ -238,14 +237,14 @@ void showDevice(zsim::Machine& m, size_t index, int firstChannel, Output& o) {
     zsim::DeviceStore store(m, index);
     zsim::DeviceState st = store.load();
     for (uint32_t c = 0; c < d.channels.size(); ++c) {
-        std::string user =
-            c < st.userNames.size() && !st.userNames[c].empty() ? st.userNames[c]
-                                                                : d.channels[c].userName;
-        std::string number =
-            firstChannel < 0 ? "not listed" : "library channel " + std::to_string(firstChannel + int(c));
-        o.print(zplat::cformat("  channel %c: %s, bus %u, %u bit/s%s, \"%s\"%s\n",
-                               'a' + c, number.c_str(), d.channels[c].bus,
-                               m.channelBitRate(index, c),
+        std::string user = c < st.userNames.size() && !st.userNames[c].empty()
+                               ? st.userNames[c]
+                               : d.channels[c].userName;
+        std::string number = firstChannel < 0
+                                 ? "not listed"
+                                 : "library channel " + std::to_string(firstChannel + int(c));
+        o.print(zplat::cformat("  channel %c: %s, bus %u, %u bit/s%s, \"%s\"%s\n", 'a' + c,
+                               number.c_str(), d.channels[c].bus, m.channelBitRate(index, c),
                                faults.busOff.count({d.name, c}) ? ", BUS OFF" : "",
                                zsim::channelName(d, c).c_str(),
                                user.empty() ? "" : (" user name \"" + user + "\"").c_str()));
@@ -266,14 +265,14 @@ void showDevice(zsim::Machine& m, size_t index, int firstChannel, Output& o) {
         o.print("\n");
     }
     for (const zsim::Envvar& e : st.envvars) {
-        o.print("  envvar " + e.name + " " + envvarTypeText(e.type) + "[" +
-                std::to_string(e.size) + "] = " + envvarValueText(e) + "\n");
+        o.print("  envvar " + e.name + " " + envvarTypeText(e.type) + "[" + std::to_string(e.size) +
+                "] = " + envvarValueText(e) + "\n");
     }
     for (const std::string& f : st.files) {
         zplat::FileStatus fs;
         zplat::fileStatus(store.path("files/" + f), &fs);
-        o.print(zplat::cformat("  file %s (%lld bytes)\n", f.c_str(),
-                               static_cast<long long>(fs.size)));
+        o.print(
+            zplat::cformat("  file %s (%lld bytes)\n", f.c_str(), static_cast<long long>(fs.size)));
     }
     if (d.logger)
         o.print("  volume " + store.path("volume.img") + " (" + std::to_string(d.volumeBytes) +
@@ -285,8 +284,8 @@ int cmdShow(zsim::Machine& m, const Args& args, Output& o) {
         return o.usage("show takes at most a device");
     const zsim::Hardware& hw = m.hardware();
     if (args.size() == 1) {
-        o.print("Machine in " + m.directory() + ", " + std::to_string(hw.busCount()) +
-                " buses" + (hw.legacyDevice ? ", legacy device \\\\.\\V_CAN" : "") + "\n");
+        o.print("Machine in " + m.directory() + ", " + std::to_string(hw.busCount()) + " buses" +
+                (hw.legacyDevice ? ", legacy device \\\\.\\V_CAN" : "") + "\n");
     }
     // The channel library lists the channels of the devices that are attached.
     int next = 0;
@@ -358,15 +357,16 @@ int cmdFrames(zsim::Machine& m, const Args& args, Output& o) {
             kind += " remote";
         if (f.flags & zsim::kFrameErrorFrame)
             kind += " error";
-        o.print(zplat::cformat("%llu.%06llu 0x%03X %s [%u] %s", 
-                               static_cast<unsigned long long>(f.timeUs / 1000000),
-                               static_cast<unsigned long long>(f.timeUs % 1000000), f.id,
-                               kind.c_str(), f.dlc,
-                               hexBytes(f.data, f.flags & zsim::kFrameRemote ? 0 : std::min<uint32_t>(f.dlc, 64)).c_str()));
+        o.print(zplat::cformat(
+            "%llu.%06llu 0x%03X %s [%u] %s", static_cast<unsigned long long>(f.timeUs / 1000000),
+            static_cast<unsigned long long>(f.timeUs % 1000000), f.id, kind.c_str(), f.dlc,
+            hexBytes(f.data, f.flags & zsim::kFrameRemote ? 0 : std::min<uint32_t>(f.dlc, 64))
+                .c_str()));
         if (f.bitRate)
             o.print(zplat::cformat(" @%u", f.bitRate));
-        o.print(f.sender == 0 ? " (zsim)\n" : zplat::cformat(" (sender %016llX)\n",
-                                                            static_cast<unsigned long long>(f.sender)));
+        o.print(f.sender == 0 ? " (zsim)\n"
+                              : zplat::cformat(" (sender %016llX)\n",
+                                               static_cast<unsigned long long>(f.sender)));
     }
     return 0;
 }
@@ -660,7 +660,7 @@ int dispatch(const Args& all, Output& o) {
     return o.usage("unknown command " + c);
 }
 
-}  // namespace
+} // namespace
 
 int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
     Output o{out, err};
@@ -671,4 +671,4 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     }
 }
 
-}  // namespace zsimtool
+} // namespace zsimtool

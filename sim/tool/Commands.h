@@ -11,4 +11,4 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
 
 extern const char* const kUsage;
 
-}  // namespace zsimtool
+} // namespace zsimtool

@@ -27,11 +27,11 @@ constexpr DeviceHandle kInvalidDevice = -1;
 
 // Access, share and flag bits as CreateFile takes them.
 enum : uint32_t {
-    kDeviceRead = 0x80000000u,        // GENERIC_READ
-    kDeviceWrite = 0x40000000u,       // GENERIC_WRITE
-    kDeviceShareRead = 0x1u,          // FILE_SHARE_READ
-    kDeviceShareWrite = 0x2u,         // FILE_SHARE_WRITE
-    kDeviceOverlapped = 0x40000000u,  // FILE_FLAG_OVERLAPPED
+    kDeviceRead = 0x80000000u,       // GENERIC_READ
+    kDeviceWrite = 0x40000000u,      // GENERIC_WRITE
+    kDeviceShareRead = 0x1u,         // FILE_SHARE_READ
+    kDeviceShareWrite = 0x2u,        // FILE_SHARE_WRITE
+    kDeviceOverlapped = 0x40000000u, // FILE_FLAG_OVERLAPPED
 };
 
 // Opens an existing device (OPEN_EXISTING, no security attributes).
@@ -40,9 +40,8 @@ ZPLAT_API DeviceHandle openDevice(std::string_view path, uint32_t access, uint32
 // One synchronous I/O control request (no OVERLAPPED structure). in and out may
 // be the same buffer; either may be null with a size of 0. bytesReturned may be
 // null. False with the last error set.
-ZPLAT_API bool deviceIoControl(DeviceHandle device, uint32_t code, const void* in,
-                               uint32_t inSize, void* out, uint32_t outSize,
-                               uint32_t* bytesReturned);
+ZPLAT_API bool deviceIoControl(DeviceHandle device, uint32_t code, const void* in, uint32_t inSize,
+                               void* out, uint32_t outSize, uint32_t* bytesReturned);
 // Synchronous ReadFile and WriteFile on a device handle; the counts may be null.
 ZPLAT_API bool readDevice(DeviceHandle device, void* buffer, uint32_t size, uint32_t* bytesRead);
 ZPLAT_API bool writeDevice(DeviceHandle device, const void* buffer, uint32_t size,
@@ -62,13 +61,12 @@ ZPLAT_API bool deviceIoSimulated();
 // another module than zplat (a DLL with its own runtime on Windows). Each
 // function reports a failure through *error (a Windows error number).
 struct DeviceProvider {
-    uint32_t version;  // kDeviceProviderVersion
+    uint32_t version; // kDeviceProviderVersion
     intptr_t (*open)(const char* path, uint32_t access, uint32_t shareMode, uint32_t flags,
                      uint32_t* error);
     int (*ioControl)(intptr_t device, uint32_t code, const void* in, uint32_t inSize, void* out,
                      uint32_t outSize, uint32_t* bytesReturned, uint32_t* error);
-    int (*read)(intptr_t device, void* buffer, uint32_t size, uint32_t* bytesRead,
-                uint32_t* error);
+    int (*read)(intptr_t device, void* buffer, uint32_t size, uint32_t* bytesRead, uint32_t* error);
     int (*write)(intptr_t device, const void* buffer, uint32_t size, uint32_t* bytesWritten,
                  uint32_t* error);
     int (*close)(intptr_t device, uint32_t* error);
@@ -83,4 +81,4 @@ constexpr const char* kDeviceProviderSymbol = "zsimDeviceProvider";
 // returns to loading it by name). Handles opened before keep their provider.
 ZPLAT_API void setDeviceProvider(const DeviceProvider* provider);
 
-}  // namespace zplat
+} // namespace zplat

@@ -15,7 +15,7 @@
 namespace zplat::detail {
 
 class DeviceRouter {
-public:
+  public:
     static DeviceRouter& instance() {
         static DeviceRouter router;
         return router;
@@ -48,7 +48,7 @@ public:
             }
         }
         if (!loaded_)
-            *error = kErrorFileNotFound;  // no simulator: no such device
+            *error = kErrorFileNotFound; // no simulator: no such device
         return loaded_;
     }
 
@@ -66,7 +66,7 @@ public:
         handles_.erase(handle);
     }
 
-private:
+  private:
     std::mutex mutex_;
     const DeviceProvider* installed_ = nullptr;
     const DeviceProvider* loaded_ = nullptr;
@@ -141,4 +141,4 @@ inline void* simMappedAddress(const DeviceProvider* p, DeviceHandle device, uint
     return address;
 }
 
-}  // namespace zplat::detail
+} // namespace zplat::detail

@@ -1,7 +1,7 @@
 // Device I/O on POSIX: there are no kernel drivers of the devices here, so the
 // simulated ones serve every call.
-#include "common/device_route.h"
 #include "zplat/device.h"
+#include "common/device_route.h"
 
 namespace zplat {
 
@@ -14,15 +14,15 @@ const DeviceProvider* providerOf(DeviceHandle device) {
         setLastError(kErrorInvalidHandle);
     return p;
 }
-}  // namespace
+} // namespace
 
 DeviceHandle openDevice(std::string_view path, uint32_t access, uint32_t shareMode,
                         uint32_t flags) {
     return detail::simOpen(kSimulatorLibrary, path, access, shareMode, flags);
 }
 
-bool deviceIoControl(DeviceHandle device, uint32_t code, const void* in, uint32_t inSize,
-                     void* out, uint32_t outSize, uint32_t* bytesReturned) {
+bool deviceIoControl(DeviceHandle device, uint32_t code, const void* in, uint32_t inSize, void* out,
+                     uint32_t outSize, uint32_t* bytesReturned) {
     const DeviceProvider* p = providerOf(device);
     if (!p) {
         if (bytesReturned)
@@ -62,10 +62,12 @@ void* deviceMappedAddress(DeviceHandle device, uint64_t answer) {
     return p ? detail::simMappedAddress(p, device, answer) : nullptr;
 }
 
-bool deviceIoSimulated() { return true; }
+bool deviceIoSimulated() {
+    return true;
+}
 
 void setDeviceProvider(const DeviceProvider* provider) {
     detail::DeviceRouter::instance().install(provider);
 }
 
-}  // namespace zplat
+} // namespace zplat

@@ -20,8 +20,10 @@ bool simulatorWanted() {
     return dir && !dir->empty();
 }
 
-HANDLE native(DeviceHandle device) { return reinterpret_cast<HANDLE>(device); }
-}  // namespace
+HANDLE native(DeviceHandle device) {
+    return reinterpret_cast<HANDLE>(device);
+}
+} // namespace
 
 DeviceHandle openDevice(std::string_view path, uint32_t access, uint32_t shareMode,
                         uint32_t flags) {
@@ -32,8 +34,8 @@ DeviceHandle openDevice(std::string_view path, uint32_t access, uint32_t shareMo
     return reinterpret_cast<DeviceHandle>(h);
 }
 
-bool deviceIoControl(DeviceHandle device, uint32_t code, const void* in, uint32_t inSize,
-                     void* out, uint32_t outSize, uint32_t* bytesReturned) {
+bool deviceIoControl(DeviceHandle device, uint32_t code, const void* in, uint32_t inSize, void* out,
+                     uint32_t outSize, uint32_t* bytesReturned) {
     if (const DeviceProvider* p = detail::DeviceRouter::instance().find(device))
         return detail::simIoControl(p, device, code, in, inSize, out, outSize, bytesReturned);
     DWORD returned = 0;
@@ -81,10 +83,12 @@ void* deviceMappedAddress(DeviceHandle device, uint64_t answer) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(answer));
 }
 
-bool deviceIoSimulated() { return simulatorWanted(); }
+bool deviceIoSimulated() {
+    return simulatorWanted();
+}
 
 void setDeviceProvider(const DeviceProvider* provider) {
     detail::DeviceRouter::instance().install(provider);
 }
 
-}  // namespace zplat
+} // namespace zplat

@@ -25,8 +25,8 @@ enum class SlotStatus { Empty, Loaded, Running };
 
 struct SlotState {
     SlotStatus status = SlotStatus::Empty;
-    std::string source;  // file name the container came from
-    uint32_t bytes = 0;  // container size
+    std::string source; // file name the container came from
+    uint32_t bytes = 0; // container size
 };
 
 // Types as the channel library reports them.
@@ -36,18 +36,18 @@ struct Envvar {
     std::string name;
     uint32_t type = kEnvvarInt;
     uint32_t size = 4;
-    std::vector<uint8_t> value;  // size bytes, little-endian for numbers
+    std::vector<uint8_t> value; // size bytes, little-endian for numbers
 };
 
 struct ZSIM_API DeviceState {
     uint32_t mode = 0;
-    int64_t rtcOffset = 0;  // device clock minus host UTC, seconds
+    int64_t rtcOffset = 0; // device clock minus host UTC, seconds
     uint32_t leds = 0;
     std::vector<int32_t> ioPorts;
     std::vector<SlotState> slots;
     std::vector<Envvar> envvars;
-    std::vector<std::string> files;      // device files, in the order they were made
-    std::vector<std::string> userNames;  // per channel; empty: the description's
+    std::vector<std::string> files;     // device files, in the order they were made
+    std::vector<std::string> userNames; // per channel; empty: the description's
 
     const Envvar* findEnvvar(std::string_view name) const;
     Envvar* findEnvvar(std::string_view name);
@@ -65,7 +65,7 @@ enum class StoreResult { Ok, NotFound, BadName, Full, NoStore, IoError };
 
 // One device's folder. The lock must be held.
 class ZSIM_API DeviceStore {
-public:
+  public:
     DeviceStore(Machine& machine, size_t device);
 
     const DeviceDesc& desc() const { return desc_; }
@@ -89,10 +89,10 @@ public:
     bool writeParamMemory(std::string_view bytes) const;
     std::string volumePath() const;
 
-private:
+  private:
     Machine& machine_;
     const DeviceDesc& desc_;
     std::string folder_;
 };
 
-}  // namespace zsim
+} // namespace zsim

@@ -47,22 +47,22 @@ enum : uint32_t {
 
 // Kinds of device path, as bits for RequestSpec::paths.
 enum : uint32_t {
-    kPathInfo = 0x01,             // \\.\<driver><card>.info
-    kPathChannelInit = 0x02,      // \\.\<driver><card><letter>.init
-    kPathChannelInstance = 0x04,  // \\.\<driver><card><letter>.<1..127>
-    kPathParam = 0x08,            // \\.\<driver><card>.exclusive, or .prog for drivers ending in r
-    kPathLegacy = 0x10,           // \\.\V_CAN
+    kPathInfo = 0x01,            // \\.\<driver><card>.info
+    kPathChannelInit = 0x02,     // \\.\<driver><card><letter>.init
+    kPathChannelInstance = 0x04, // \\.\<driver><card><letter>.<1..127>
+    kPathParam = 0x08,           // \\.\<driver><card>.exclusive, or .prog for drivers ending in r
+    kPathLegacy = 0x10,          // \\.\V_CAN
     kPathChannel = kPathChannelInit | kPathChannelInstance,
-    kPathCard = kPathInfo | kPathChannel | kPathParam,  // every path of a card
+    kPathCard = kPathInfo | kPathChannel | kPathParam, // every path of a card
 };
 
 struct DevicePath {
-    uint32_t kind = 0;    // one of the kPath bits
-    std::string driver;   // lower case
+    uint32_t kind = 0;  // one of the kPath bits
+    std::string driver; // lower case
     uint32_t card = 0;
-    int channel = -1;     // channel paths: 0 for letter a
-    uint32_t instance = 0;  // channel instance number; 0 for init access
-    std::string text;     // the path in lower case, as the open table keys it
+    int channel = -1;      // channel paths: 0 for letter a
+    uint32_t instance = 0; // channel instance number; 0 for init access
+    std::string text;      // the path in lower case, as the open table keys it
 };
 
 // Reads a device path ("\\.\zcany0a.1"); nullopt for anything else. Names are
@@ -71,7 +71,7 @@ ZSIM_API std::optional<DevicePath> parseDevicePath(std::string_view path);
 
 // What a family keeps per open handle (a channel's bus cursor, a mapped ring).
 class ZSIM_API HandleData {
-public:
+  public:
     virtual ~HandleData();
 };
 
@@ -79,11 +79,11 @@ public:
 struct OpenHandle {
     intptr_t value = 0;
     DevicePath path;
-    int device = -1;  // index in the hardware; -1 for the legacy device
+    int device = -1; // index in the hardware; -1 for the legacy device
     uint32_t access = 0, share = 0, flags = 0;
     int openEntry = -1;
-    std::map<std::string, std::unique_ptr<HandleData>> data;  // by family name
-    std::map<uint32_t, std::unique_ptr<uint8_t[]>> mappings;   // by token
+    std::map<std::string, std::unique_ptr<HandleData>> data; // by family name
+    std::map<uint32_t, std::unique_ptr<uint8_t[]>> mappings; // by token
     uint32_t nextToken = 0x10;
 
     template <typename T> T& dataFor(const std::string& family) {
@@ -97,9 +97,9 @@ struct OpenHandle {
 struct ZSIM_API RequestContext {
     Machine& machine;
     OpenHandle& handle;
-    const DeviceDesc* device;  // null for the legacy device
+    const DeviceDesc* device; // null for the legacy device
     uint32_t code;
-    std::string_view in;  // a copy of the input, so in and out may overlap
+    std::string_view in; // a copy of the input, so in and out may overlap
     uint8_t* out;
     uint32_t outSize;
     uint32_t bytesReturned = 0;
@@ -124,9 +124,9 @@ struct TransferContext {
     Machine& machine;
     OpenHandle& handle;
     const DeviceDesc* device;
-    uint8_t* buffer;  // read: the caller's buffer; write: a copy of the data
+    uint8_t* buffer; // read: the caller's buffer; write: a copy of the data
     uint32_t size;
-    uint32_t bytes = 0;  // transferred
+    uint32_t bytes = 0; // transferred
     uint32_t error = 0;
 
     bool fail(uint32_t windowsError) {
@@ -138,7 +138,7 @@ struct TransferContext {
 struct RequestSpec {
     uint32_t code = 0;
     std::string name;
-    uint32_t inSize = 0;   // exact byte counts
+    uint32_t inSize = 0; // exact byte counts
     uint32_t outSize = 0;
     // Replaces the exact sizes where a request's sizes vary.
     std::function<bool(uint32_t inSize, uint32_t outSize)> sizesOk;
@@ -148,8 +148,8 @@ struct RequestSpec {
 
 struct DriverFamily {
     std::string name;
-    std::vector<std::string> drivers;  // the drivers whose devices answer; empty: all
-    bool legacy = false;               // the legacy device answers (and no card does)
+    std::vector<std::string> drivers; // the drivers whose devices answer; empty: all
+    bool legacy = false;              // the legacy device answers (and no card does)
     std::vector<RequestSpec> requests;
     // ReadFile and WriteFile on the paths in transferPaths.
     uint32_t transferPaths = 0;
@@ -159,7 +159,7 @@ struct DriverFamily {
 };
 
 class ZSIM_API DriverRegistry {
-public:
+  public:
     // The registry with the built-in families.
     static DriverRegistry& instance();
 
@@ -169,7 +169,7 @@ public:
     const DriverFamily* findTransfer(const OpenHandle& handle, bool write) const;
     const std::vector<DriverFamily>& families() const { return families_; }
 
-private:
+  private:
     bool serves(const DriverFamily& family, const OpenHandle& handle) const;
     std::vector<DriverFamily> families_;
 };
@@ -190,4 +190,4 @@ ZSIM_API std::string transceiverInfoRecord(const DeviceDesc& device);
 // The provider that zplat's device I/O calls in this process.
 ZSIM_API const zplat::DeviceProvider* deviceProvider();
 
-}  // namespace zsim
+} // namespace zsim

@@ -22,36 +22,36 @@ constexpr uint32_t kMaxScriptSlots = 4;
 
 struct ChannelDesc {
     uint32_t bus = 0;
-    std::string name;      // channel data item 13; made from the device when empty
-    std::string userName;  // channel data item 39 until the device's state names one
+    std::string name;     // channel data item 13; made from the device when empty
+    std::string userName; // channel data item 39 until the device's state names one
     uint32_t transceiverType = 0;
 };
 
 struct DeviceDesc {
-    std::string name;    // the device's name in the state folder and in zsim commands
-    std::string driver;  // kernel driver name ("zcany"); empty: no device paths
-    uint32_t card = 0;   // card number in device paths
-    std::string product;   // card information text at 0, channel data item 26
-    std::string cardText;  // card information text at 32
-    uint32_t hwType = 0;   // channel data item 4, card information at 64
+    std::string name;     // the device's name in the state folder and in zsim commands
+    std::string driver;   // kernel driver name ("zcany"); empty: no device paths
+    uint32_t card = 0;    // card number in device paths
+    std::string product;  // card information text at 0, channel data item 26
+    std::string cardText; // card information text at 32
+    uint32_t hwType = 0;  // channel data item 4, card information at 64
     std::vector<ChannelDesc> channels;
     bool canFd = false;
     uint32_t maxBitRate = 1000000;
     uint32_t scriptSlots = 0;
-    uint32_t scriptBytes = 131072;  // largest container a slot takes
+    uint32_t scriptBytes = 131072; // largest container a slot takes
     uint32_t ioPorts = 0;
-    bool hasModes = false;  // zmDeviceSetMode / zmDeviceGetMode
-    uint64_t fileStoreBytes = 0;  // device files; 0: the device keeps none
+    bool hasModes = false;       // zmDeviceSetMode / zmDeviceGetMode
+    uint64_t fileStoreBytes = 0; // device files; 0: the device keeps none
     bool logger = false;
-    uint64_t volumeBytes = 0;  // loggers: size of the volume image
-    uint32_t paramBytes = 0;   // parameter memory
+    uint64_t volumeBytes = 0; // loggers: size of the volume image
+    uint32_t paramBytes = 0;  // parameter memory
     uint32_t serial = 0;
     uint32_t eanHigh = 0, eanLow = 0;
-    uint32_t firmware[3] = {0, 0, 0};  // major, minor, build
+    uint32_t firmware[3] = {0, 0, 0}; // major, minor, build
     uint32_t hwVersion[2] = {0, 0};
-    uint32_t manufactured = 0;    // unix seconds
-    uint32_t transferClass = 0;   // transceiver information at 16
-    std::string identityText;     // transceiver information at 44
+    uint32_t manufactured = 0;  // unix seconds
+    uint32_t transferClass = 0; // transceiver information at 16
+    std::string identityText;   // transceiver information at 44
     // Further words of the two information records, by byte offset.
     std::map<uint32_t, uint32_t> cardInfoWords;
     std::map<uint32_t, uint32_t> transceiverWords;
@@ -59,20 +59,20 @@ struct DeviceDesc {
 
 struct PeerDesc {
     std::string name;
-    std::string type;  // a registered peer type (peer.h)
+    std::string type; // a registered peer type (peer.h)
     uint32_t bus = 0;
-    uint32_t bitRate = 0;  // 0: answers at any bit rate
+    uint32_t bitRate = 0; // 0: answers at any bit rate
     std::map<std::string, std::string> params;
 };
 
 struct ZSIM_API Hardware {
-    uint32_t driverVersion[3] = {0, 0, 0};  // card information at 72, 76, 80
-    bool legacyDevice = false;              // "\\.\V_CAN" exists
+    uint32_t driverVersion[3] = {0, 0, 0}; // card information at 72, 76, 80
+    bool legacyDevice = false;             // "\\.\V_CAN" exists
     std::vector<DeviceDesc> devices;
     std::vector<PeerDesc> peers;
 
     const DeviceDesc* findDevice(std::string_view name) const;
-    int deviceIndex(std::string_view name) const;  // -1 when there is none
+    int deviceIndex(std::string_view name) const; // -1 when there is none
     uint32_t busCount() const;
 };
 
@@ -93,4 +93,4 @@ ZSIM_API std::string formatEan(uint32_t high, uint32_t low);
 // The channel's name (item 13) as the device reports it.
 ZSIM_API std::string channelName(const DeviceDesc& device, size_t channel);
 
-}  // namespace zsim
+} // namespace zsim

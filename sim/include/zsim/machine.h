@@ -32,7 +32,7 @@
 namespace zplat {
 class NamedMutex;
 class SharedSection;
-}  // namespace zplat
+} // namespace zplat
 
 namespace zsim {
 
@@ -42,16 +42,16 @@ class BusPeer;
 // Faults injected with the control tool; they last until cleared.
 struct RequestFault {
     std::string device;
-    std::string key;  // request code ("0x8000209C"), "read", "write", "open" or a library
-                      // function name ("zmScriptStart")
-    int64_t status = 0;  // a Windows error number for driver requests, a channel library
-                         // status for library functions; 0: the default of each
-    int32_t count = -1;  // how many more requests fail; -1: all
+    std::string key;    // request code ("0x8000209C"), "read", "write", "open" or a library
+                        // function name ("zmScriptStart")
+    int64_t status = 0; // a Windows error number for driver requests, a channel library
+                        // status for library functions; 0: the default of each
+    int32_t count = -1; // how many more requests fail; -1: all
 };
 
 struct Faults {
-    std::set<std::pair<std::string, uint32_t>> busOff;  // device, channel
-    std::set<std::string> missing;                      // devices
+    std::set<std::pair<std::string, uint32_t>> busOff; // device, channel
+    std::set<std::string> missing;                     // devices
     std::vector<RequestFault> requests;
 
     bool empty() const { return busOff.empty() && missing.empty() && requests.empty(); }
@@ -62,15 +62,15 @@ ZSIM_API Faults parseFaults(std::string_view text);
 
 // One entry of the request log.
 struct RequestRecord {
-    uint64_t timeUs = 0;  // machine time
+    uint64_t timeUs = 0; // machine time
     uint32_t pid = 0;
     std::string device;
-    std::string kind;    // "open", "ioctl", "read", "write", "close", "call"
-    std::string key;     // request code in hexadecimal, or the function's name
-    std::string target;  // device path, or the channel handle
-    std::string args;    // arguments in words (library calls)
-    std::string in;      // raw bytes sent
-    std::string out;     // raw bytes answered
+    std::string kind;   // "open", "ioctl", "read", "write", "close", "call"
+    std::string key;    // request code in hexadecimal, or the function's name
+    std::string target; // device path, or the channel handle
+    std::string args;   // arguments in words (library calls)
+    std::string in;     // raw bytes sent
+    std::string out;    // raw bytes answered
     std::string result;
 };
 
@@ -86,7 +86,7 @@ enum : uint32_t { kTextOutput = 0, kTextError = 1, kTextDebug = 2 };
 
 struct ScriptText {
     uint32_t seq = 0;
-    uint32_t slot = 0;  // 0..3, or 255 for the device itself
+    uint32_t slot = 0; // 0..3, or 255 for the device itself
     uint32_t kind = kTextOutput;
     uint64_t timeUs = 0;
     std::string text;
@@ -96,13 +96,13 @@ struct ScriptText {
 // millisecond, and at once after a change in this process): for example
 // whether a bus has new frames for a reader, to set its receive event.
 class ZSIM_API Listener {
-public:
+  public:
     virtual ~Listener();
     virtual void poll() = 0;
 };
 
 class ZSIM_API Machine {
-public:
+  public:
     // The machine of this process: the one in ZELMAR_SIM_DIR (or the default
     // folder), opened on first use.
     static Machine& current();
@@ -132,13 +132,13 @@ public:
     // The machine lock: held around every change of files or the section.
     // Recursive within one thread.
     class ZSIM_API Lock {
-    public:
+      public:
         explicit Lock(Machine& machine);
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
-    private:
+      private:
         Machine& machine_;
         bool held_;
     };
@@ -210,6 +210,8 @@ public:
     // When it returns, the listener is not being polled (unless it is called
     // from the listener's own poll).
     void removeListener(Listener* listener);
+    // True on the watcher thread (inside a listener's poll).
+    bool onWatcherThread() const;
     // Wakes the watcher and the waiters after a change made in this process.
     void kick();
     // Waits until done() holds or timeoutMs passed, checking at least every
@@ -219,7 +221,7 @@ public:
     // Internal: the section once opened (null when the machine is not ok).
     SectionLayout* section() const { return layout_; }
 
-private:
+  private:
     friend class Lock;
     bool open();
     bool loadHardware();
@@ -242,8 +244,10 @@ private:
     std::atomic<uint32_t> nextEndpoint_{1};
     std::vector<std::unique_ptr<BusPeer>> peers_;
 
+    std::shared_ptr<const Faults> currentFaults();
+
     uint32_t faultGeneration_ = 0xFFFFFFFFu;
-    Faults faults_;
+    std::shared_ptr<const Faults> faults_;
     std::mutex faultMutex_;
 
     std::mutex watchMutex_;
@@ -259,4 +263,4 @@ private:
     std::thread::id watcherId_;
 };
 
-}  // namespace zsim
+} // namespace zsim

@@ -27,7 +27,7 @@ class Machine;
 struct PeerContext {
     Machine& machine;
     const PeerDesc& desc;
-    uint8_t* state;  // shared, zero when the machine's section is new
+    uint8_t* state; // shared, zero when the machine's section is new
     size_t stateSize;
     uint64_t nowUs;
     std::vector<Frame> replies;
@@ -37,7 +37,7 @@ struct PeerContext {
 };
 
 class ZSIM_API BusPeer {
-public:
+  public:
     virtual ~BusPeer();
     // Called for every frame on the peer's bus that another sender put there
     // and that the peer hears (its bit rate is 0, the frame's is 0, or both agree).
@@ -60,4 +60,4 @@ ZSIM_API std::vector<std::string> peerTypes();
 //   in its state (first 4 bytes, little-endian).
 ZSIM_API void registerBuiltinPeers();
 
-}  // namespace zsim
+} // namespace zsim

@@ -26,7 +26,7 @@ bool answer(RequestContext& ctx, const std::string& record) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string cardInfoRecord(const Hardware& hw, const DeviceDesc& d) {
     std::string r(kCardInfoSize, '\0');
@@ -83,4 +83,4 @@ void registerCommonFamily(DriverRegistry& registry) {
     registry.add(std::move(f));
 }
 
-}  // namespace zsim
+} // namespace zsim
