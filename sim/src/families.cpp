@@ -5,6 +5,7 @@ namespace zsim {
 
 void registerBuiltinFamilies(DriverRegistry& registry) {
     registerCommonFamily(registry);
+    registerLoggerFamily(registry);
 }
 
 } // namespace zsim

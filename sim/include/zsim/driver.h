@@ -178,6 +178,9 @@ class ZSIM_API DriverRegistry {
 ZSIM_API void registerBuiltinFamilies(DriverRegistry& registry);
 // The families themselves.
 ZSIM_API void registerCommonFamily(DriverRegistry& registry);
+// The logger commands, sectors, configuration mode, multi-sector reads and LEDs
+// of a logger's channel paths (src/families/logger.cpp).
+ZSIM_API void registerLoggerFamily(DriverRegistry& registry);
 
 // The record layouts of the common family.
 constexpr uint32_t kIoctlCardInfo = 0x8000209Cu;

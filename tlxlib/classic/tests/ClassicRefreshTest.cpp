@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ClassicRefresh.h"
+#include "TestLoggers.h"
 #include "TlxApi.h"
 #include "zplat/trace.h"
 
@@ -179,6 +180,26 @@ TEST_F(RefreshTest, CloseEndsTheThreadBeforeTheContextGoes) {
     EXPECT_LT(closed, exited);
     EXPECT_LT(exited, off);
     EXPECT_LT(off, trace_.size());
+}
+
+TEST(ClassicRefresh, TheRequestsReachTheLogger) {
+    FakeInterval interval;
+    int32_t status = 1;
+    TlxHandle h = tlxOpen(&status, tlxtest::kOlderLoggerCard, 0, tlx_VEXA);
+    ASSERT_NE(h, nullptr);
+    const uint32_t before = tlxtest::loggerConfigMode("older").second;
+    EXPECT_EQ(tlxConfigModeSetInterval(h, 500), 0);
+    ASSERT_EQ(tlxConfigModeSetAutomatic(h, 1), 0);
+    for (size_t n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(interval.waitsBegun(n));
+        interval.pass();
+    }
+    ASSERT_TRUE(interval.waitsBegun(3));
+    // The mode request and two refreshes.
+    EXPECT_EQ(tlxtest::loggerConfigMode("older"), std::make_pair(16u, before + 3));
+    // Closing stops the thread and switches the mode off.
+    EXPECT_EQ(tlxClose(h), 0);
+    EXPECT_EQ(tlxtest::loggerConfigMode("older"), std::make_pair(0u, before + 4));
 }
 
 TEST(ClassicRefresh, NullHandles) {

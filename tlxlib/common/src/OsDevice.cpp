@@ -1,15 +1,28 @@
 // Logger devices through the platform's device I/O.
 #include "TlxOs.h"
+#include "zplat/device.h"
 #include "zplat/lasterror.h"
 
 namespace tlx {
 
 namespace {
 
-// Stand-in until the platform's device I/O is available: no device opens.
-OsHandle openOnce(const std::string& /*path*/) {
-    zplat::setLastError(zplat::kErrorFileNotFound);
-    return kInvalidHandle;
+struct DeviceObject : OsObject {
+    explicit DeviceObject(zplat::DeviceHandle h) : handle(h) {}
+    ~DeviceObject() override {
+        const uint32_t error = zplat::getLastError();
+        zplat::closeDevice(handle);
+        zplat::setLastError(error);
+    }
+    zplat::DeviceHandle handle;
+};
+
+// Read and write access, no sharing: one opener of the logger at a time.
+OsHandle openOnce(const std::string& path) {
+    zplat::DeviceHandle h = zplat::openDevice(path, zplat::kDeviceRead | zplat::kDeviceWrite, 0, 0);
+    if (h == zplat::kInvalidDevice)
+        return kInvalidHandle;
+    return new DeviceObject(h);
 }
 
 } // namespace
@@ -27,12 +40,14 @@ OsHandle os_open_device(int32_t card, bool traceAttempts) {
     return h;
 }
 
-bool os_device_io_control(OsHandle device, uint32_t /*code*/, void* /*buffer*/, uint32_t /*size*/) {
-    if (!os_valid_handle(device)) {
+bool os_device_io_control(OsHandle device, uint32_t code, void* buffer, uint32_t size) {
+    auto* d = dynamic_cast<DeviceObject*>(os_valid_handle(device) ? device : nullptr);
+    if (!d) {
         zplat::setLastError(zplat::kErrorInvalidHandle);
         return false;
     }
-    return false;
+    uint32_t returned = 0;
+    return zplat::deviceIoControl(d->handle, code, buffer, size, buffer, size, &returned);
 }
 
 } // namespace tlx

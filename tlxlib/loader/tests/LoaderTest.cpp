@@ -145,6 +145,21 @@ TEST_F(LoaderTest, OpenByDriverName) {
               "close 0\n");
 }
 
+TEST_F(LoaderTest, LoggersByDriverName) {
+    // The card number of the driver name chooses the logger; the device type
+    // the generation library.
+    EXPECT_EQ(runHost("zmatlxlib zmtinit opendrv zcany1a 6 serial close opendrv zcany2b 8 serial "
+                      "close opendrv zcany1a 8 close"),
+              "zmtinit 0\n"
+              "opendrv 0 1\nserial 0 30561\nclose 0\n"
+              "opendrv 0 1\nserial 0 40117\nclose 0\n"
+              // Either generation's library reaches either logger.
+              "opendrv 0 1\nclose 0\n");
+    // An old application gets the older generation's library for both.
+    EXPECT_EQ(runHost("zmatlxlib init opendrv zcany2a 6 serial close"),
+              "init 0\nopendrv 0 1\nserial 0 40117\nclose 0\n");
+}
+
 // A folder with copies of the host, the loader and the given libraries,
 // for runs where a generation library is missing or broken.
 class LoaderFolder {
