@@ -381,7 +381,7 @@ int32_t TlxVolume::dbaseSector(TlxContextCore& ctx, bool write, uint32_t sec, ui
         return 0;
     }
     dbg_printf("tlxDiskDBaseSector: Unknown connection %d\n", ctx.deviceType);
-    return TlxStatusERR_GENERIC;
+    return gen.olderRules ? 0 : TlxStatusERR_GENERIC;
 }
 
 int32_t TlxVolume::getDbaseFile(TlxContextCore& ctx, int32_t flag, const char* folder, char* name) {

@@ -112,7 +112,7 @@ TEST_F(LoaderTest, OldApplicationsGetTheFirstLibraryThatLoads) {
 }
 
 TEST_F(LoaderTest, AFailedGenerationOpenUnloadsTheLibrary) {
-    // Another process holds the older generation's claim.
+    // This process holds the older generation's claim, against the host's.
     void* older = zplat::loadLibrary("zmatlxlib0600");
     ASSERT_NE(older, nullptr);
     auto open = reinterpret_cast<TlxFn_tlxOpen>(zplat::findSymbol(older, "tlxOpen"));
@@ -125,8 +125,12 @@ TEST_F(LoaderTest, AFailedGenerationOpenUnloadsTheLibrary) {
     // device type loads the newer generation.
     EXPECT_EQ(runHost("zmatlxlib zmtinit open 0 7 open 0 9 close"),
               "zmtinit 0\nopen -38 0\nopen 0 1\nclose 0\n");
+    // Also for a caller that gives no status.
+    EXPECT_EQ(runHost("zmatlxlib zmtinit openquiet 0 7 open 0 9 close"),
+              "zmtinit 0\nopenquiet 0\nopen 0 1\nclose 0\n");
     EXPECT_EQ(close(held), 0);
-    EXPECT_EQ(runHost("zmatlxlib zmtinit open 0 7 close"), "zmtinit 0\nopen 0 1\nclose 0\n");
+    EXPECT_EQ(runHost("zmatlxlib zmtinit openquiet 0 7 close"),
+              "zmtinit 0\nopenquiet 1\nclose 0\n");
     zplat::freeLibrary(older);
 }
 

@@ -6,6 +6,7 @@
 //   init | zmtinit              tlxInitializeLibrary / zmtInitializeLibrary
 //   open <index> <type>         tlxOpen: "open <status> <1 with a handle, else 0>"
 //   opendrv <driver> <type>     tlxOpenDrv (the loader's own)
+//   openquiet <index> <type>    tlxOpen without a status: "openquiet <1 with a handle, else 0>"
 //   disk <path>                 tlxOpenDiskFile: "disk <status> <version>"
 //   count                       tlxGetLogFileCountEx: "count <status> <files>"
 //   events <file>               tlxLogOpenFile, then every event and the end status
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
             gHandle = c == "open" ? CALL(tlxOpen)(&status, std::atoi(first), 0, type)
                                   : resolve<OpenDrvFn>("tlxOpenDrv")(&status, first, 0, type);
             std::printf("%s %d %d\n", c.c_str(), status, gHandle ? 1 : 0);
+        } else if (c == "openquiet") {
+            const int32_t index = std::atoi(next());
+            gHandle = CALL(tlxOpen)(nullptr, index, 0, std::atoi(next()));
+            std::printf("openquiet %d\n", gHandle ? 1 : 0);
         } else if (c == "disk") {
             uint32_t version = 0;
             int32_t s = CALL(tlxOpenDiskFile)(gHandle, next(), &version);
