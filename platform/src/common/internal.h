@@ -27,6 +27,9 @@ intptr_t systemShellExecute(std::string_view verb, std::string_view file,
                             std::string_view parameters, std::string_view directory,
                             int showCommand);
 
+// The system's trace channel (OutputDebugString, or ZELMAR_TRACE on POSIX).
+void systemDebugOutput(const char* text);
+
 UtcTime systemUtcNow();
 bool systemRandomBytes(void* buffer, size_t length);
 RandomFailure systemKeyContainerRandom(const char* container, void* buffer, size_t length);
