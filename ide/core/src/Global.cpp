@@ -287,11 +287,22 @@ bool TryStrToInt(std::string_view text, int32_t& value) {
 }
 
 std::string InvalidIntegerMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    return Concat({"'", text, "' is not a valid integer value"});
 }
 
 std::string InvalidFloatMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid floating point value";
+    return Concat({"'", text, "' is not a valid floating point value"});
+}
+
+std::string Concat(std::initializer_list<std::string_view> parts) {
+    size_t n = 0;
+    for (std::string_view p : parts)
+        n += p.size();
+    std::string out;
+    out.reserve(n);
+    for (std::string_view p : parts)
+        out.append(p.data(), p.size());
+    return out;
 }
 
 std::string FloatToStr(double value, char decimalSeparator) {

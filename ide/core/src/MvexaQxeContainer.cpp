@@ -112,13 +112,13 @@ int TQxeContainer::ParseQxe() {
 }
 
 std::string TQxeContainer::file_version_to_string() const {
-    return "v" + UIntToStr(Fversion.file_major) + "." + UIntToStr(Fversion.file_minor) + "." +
-           UIntToStr(Fversion.file_build);
+    return Concat({"v", UIntToStr(Fversion.file_major), ".", UIntToStr(Fversion.file_minor), ".",
+                   UIntToStr(Fversion.file_build)});
 }
 
 std::string TQxeContainer::compiler_version_to_string() const {
-    return "v" + UIntToStr(Fversion.compiler_major) + "." + UIntToStr(Fversion.compiler_minor) +
-           "." + UIntToStr(Fversion.compiler_build);
+    return Concat({"v", UIntToStr(Fversion.compiler_major), ".",
+                   UIntToStr(Fversion.compiler_minor), ".", UIntToStr(Fversion.compiler_build)});
 }
 
 std::string TQxeContainer::date_to_string() const {

@@ -32,7 +32,7 @@ bool RC4KeyBytes(std::string_view key, bool keyIsHex, std::string& bytes, std::s
             int d = hexDigit(c);
             if (d < 0) {
                 if (error)
-                    *error = InvalidIntegerMessage("$" + std::string(pair));
+                    *error = InvalidIntegerMessage(Concat({"$", pair}));
                 bytes.clear();
                 return false;
             }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "zide/CompilerCommand.h"
 #include "zide/FileVersion.h"
 #include "zide/ZmProject.h"
@@ -61,15 +62,15 @@ std::string Q(const std::string& s) { return "\"" + s + "\""; }
 TZmProject projectIn(const std::string& folder) {
     TZmProject p;
     p.ProjPath = folder;
-    p.ProjOutputPath = zplat::toNativeSeparators("/w/out");
-    p.SetCompilerOptionSourceFile(zplat::toNativeSeparators("/w/prog.q"));
+    p.ProjOutputPath = NativePath("/w/out");
+    p.SetCompilerOptionSourceFile(NativePath("/w/prog.q"));
     return p;
 }
 
 } // namespace
 
 TEST(CompilerCommandLine, OptionsInTheirFixedOrder) {
-    const std::string w = zplat::toNativeSeparators("/w/");
+    const std::string w = NativePath("/w/");
     TZmProject p = projectIn(w);
     p.ProjCmpOptVerbose = true;
     p.ProjCmpOptIncSrc = true;
@@ -85,20 +86,20 @@ TEST(CompilerCommandLine, OptionsInTheirFixedOrder) {
 }
 
 TEST(CompilerCommandLine, ShortCommentsAndAbsentKeysAreLeftOut) {
-    const std::string w = zplat::toNativeSeparators("/w/");
+    const std::string w = NativePath("/w/");
     TZmProject p = projectIn(w);
     p.ProjComment = "ab";
     p.ProjCmpOptEncrypt = true;
     std::string cmd = BuildCompilerCommandLine(p, "qsc", false);
-    EXPECT_EQ(cmd, "\"qsc\" -pkey=2 " + Q(w + "prog.q"));
+    EXPECT_EQ(cmd, std::string("\"qsc\" -pkey=2 ") + Q(w + "prog.q"));
     p.ProjCmpOptEncrypt = false;
-    p.ProjCmpOptEncKey = "k";
-    EXPECT_EQ(BuildCompilerCommandLine(p, "qsc", false), "\"qsc\" " + Q(w + "prog.q"));
+    p.ProjCmpOptEncKey = std::string(1, 'k'); // (a literal assignment trips the cross compiler's restrict check)
+    EXPECT_EQ(BuildCompilerCommandLine(p, "qsc", false), std::string("\"qsc\" ") + Q(w + "prog.q"));
 }
 
 TEST(CompilerCommandLine, ProjectTextsCannotAddArguments) {
     // A comment from a project file with quotes in it stays one argument.
-    TZmProject p = projectIn(zplat::toNativeSeparators("/w/"));
+    TZmProject p = projectIn(NativePath("/w/"));
     p.ProjComment = "x\" -o\"C:\\evil";
     std::string cmd = BuildCompilerCommandLine(p, "qsc", false);
     std::vector<std::string> args = zplat::splitCommandLine(cmd);

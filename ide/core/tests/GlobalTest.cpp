@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "zide/Global.h"
 #include "zplat/paths.h"
 
@@ -7,8 +8,7 @@ using namespace zide;
 
 namespace {
 
-// Windows-style test paths in native form.
-std::string N(const std::string& p) { return zplat::toNativeSeparators(p); }
+std::string N(const std::string& p) { return NativePath(p); }
 
 } // namespace
 
@@ -25,7 +25,7 @@ TEST(PathRules, ExpandResolvesDotStepsAndKeepsAFolderMark) {
     EXPECT_EQ(ExpandFileName(N("/a/b/")), N("/a/b/"));
     EXPECT_EQ(ExpandFileName(N("/a/../../x")), N("/x"));
     // Both separators are read; the native one is written.
-    EXPECT_EQ(ExpandFileName("/a\\b/c"), N("/a/b/c"));
+    EXPECT_EQ(ExpandFileName(N("/a") + "\\b/c"), N("/a/b/c"));
 }
 
 TEST(PathRules, RelativePathsClimbOutOfTheBaseFolder) {
@@ -37,9 +37,14 @@ TEST(PathRules, RelativePathsClimbOutOfTheBaseFolder) {
         {"/p/x/", "/p/y/a.q", "../y/a.q"},
         {"/p/x/y/", "/q/a.q", "../../../q/a.q"},
         {"/p/proj.qprj", "/p/a.q", "a.q"}, // a file as base: its folder
+        {"/p/", "/P/a.q", nullptr},         // another folder where names keep their case
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ExtractRelativePath(N(c.base), N(c.dest)), N(c.expected)) << c.dest;
+    for (const Case& c : cases) {
+        std::string expected = c.expected ? N(c.expected)
+                               : zplat::nativeSeparator() == '\\' ? std::string("a.q")
+                                                                   : N("../P/a.q");
+        EXPECT_EQ(ExtractRelativePath(N(c.base), N(c.dest)), expected) << c.dest;
+    }
     EXPECT_EQ(ExtractRelativePath("", N("/p/a.q")), N("/p/a.q"));
     EXPECT_EQ(ExtractRelativePath("C:\\p\\", "D:\\p\\a.q"), "D:\\p\\a.q");
 }

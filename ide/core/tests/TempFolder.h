@@ -6,6 +6,19 @@
 #include "zplat/env.h"
 #include "zplat/files.h"
 #include "zplat/paths.h"
+#include "zplat/registry.h"
+
+// A test path written with "/" in the system's form: native separators, and
+// on Windows on drive C:.
+inline std::string NativePath(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '/')
+            c = zplat::nativeSeparator();
+    if (zplat::nativeSeparator() == '\\' && !out.empty() && out[0] == '\\')
+        out.insert(0, "C:");
+    return out;
+}
 
 class TempFolder {
   public:
@@ -33,11 +46,27 @@ class TempFolder {
 };
 
 // Points the registry at a file in a temporary folder for the lifetime of the object.
+// Where the registry is the system's (Windows), the keys the tests touch are
+// deleted before and after.
 class TempRegistry {
   public:
-    TempRegistry() { zplat::setEnv("ZELMAR_REGISTRY", folder_.file("registry.reg")); }
-    ~TempRegistry() { zplat::unsetEnv("ZELMAR_REGISTRY"); }
+    TempRegistry() {
+        zplat::setEnv("ZELMAR_REGISTRY", folder_.file("registry.reg"));
+        wipe();
+    }
+    ~TempRegistry() {
+        wipe();
+        zplat::unsetEnv("ZELMAR_REGISTRY");
+    }
 
   private:
+    static void wipe() {
+        for (zplat::RegRoot root : {zplat::RegRoot::CurrentUser, zplat::RegRoot::LocalMachine})
+            zplat::regDeleteKey(root, "SOFTWARE\\ZELMAR AB");
+        for (const char* k : {"Software\\Classes\\.q", "Software\\Classes\\.qprj",
+                              "Software\\Classes\\.qxe", "Software\\Classes\\VyrIDE"})
+            zplat::regDeleteKey(zplat::RegRoot::CurrentUser, k);
+    }
+
     TempFolder folder_;
 };

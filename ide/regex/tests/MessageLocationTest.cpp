@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "zide/Global.h"
 #include "zide/MessageLocation.h"
 #include "zplat/paths.h"
@@ -32,9 +33,9 @@ TEST(MessageLocation, FileAndLineOfACompilerMessage) {
 }
 
 TEST(MessageLocation, RelativeNamesResolveBesideTheProjectSource) {
-    const std::string source = zplat::toNativeSeparators("/w/src/prog.q");
+    const std::string source = NativePath("/w/src/prog.q");
     MessageLocation loc{"inc/a.q", 1};
-    EXPECT_EQ(MessageFilePath(loc, source), zplat::toNativeSeparators("/w/src/inc/a.q"));
-    loc.file = zplat::toNativeSeparators("/x/b.q");
+    EXPECT_EQ(MessageFilePath(loc, source), NativePath("/w/src/inc/a.q"));
+    loc.file = NativePath("/x/b.q");
     EXPECT_EQ(MessageFilePath(loc, source), loc.file);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ std::string InvalidFloatMessage(std::string_view text);
 // the conversion itself never follows the process locale.
 std::string FloatToStr(double value, char decimalSeparator);
 bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value);
+
+// The texts one after another (built by appending, which the 32-bit cross
+// compiler does not mistake for overlapping copies).
+std::string Concat(std::initializer_list<std::string_view> parts);
 
 // A zero-terminated text in a fixed buffer: the bytes up to the first zero.
 std::string BufferText(const char* buffer, size_t size);
