@@ -63,6 +63,9 @@ class QtPrompts : public TUiPrompts {
             text = answer;
         return ok;
     }
+    void About(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::about(parent, title, text);
+    }
     void Beep() override { QApplication::beep(); }
 
   private:

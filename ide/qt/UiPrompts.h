@@ -34,6 +34,8 @@ class TUiPrompts {
     // An input box; false when cancelled (text then stays as it was).
     virtual bool InputBox(QWidget* parent, const QString& title, const QString& prompt,
                           QString& text) = 0;
+    // The about box.
+    virtual void About(QWidget* parent, const QString& title, const QString& text) = 0;
     // The system's beep.
     virtual void Beep() = 0;
 };

@@ -16,6 +16,9 @@ bool ShowHelpContents(const std::string& helpFile);
 // lookup inside it is the help viewer's.
 bool ShowHelpKeyword(const std::string& helpFile, const std::string& keyword);
 
+// The system's text for a shell or system error number.
+std::string SystemErrorText(intptr_t code);
+
 // The language manual's message for a shell result (33 and above: success, "").
 std::string ManualOpenError(intptr_t shellResult);
 
