@@ -19,9 +19,9 @@ cmake --preset mingw-i686
 cmake --build --preset mingw-i686 -j "$jobs"
 ctest --preset mingw-i686 || failed="$failed mingw-i686"
 
-# Windows, 64-bit: the platform layer builds (the 64-bit deliverables build on it).
+# Windows, 64-bit: the platform layer and the 64-bit logger library build.
 cmake --preset mingw-x64
-cmake --build --preset mingw-x64 -j "$jobs" --target zplat
+cmake --build --preset mingw-x64 -j "$jobs" --target zplat zmatlxlib0700
 
 if [ -n "$failed" ]; then
     echo "Tests failed in:$failed" >&2

@@ -34,4 +34,7 @@ UtcTime systemUtcNow();
 bool systemRandomBytes(void* buffer, size_t length);
 RandomFailure systemKeyContainerRandom(const char* container, void* buffer, size_t length);
 
+int systemMessageBox(void* owner, std::string_view text, std::string_view caption,
+                     uint32_t style);
+
 } // namespace zplat::detail

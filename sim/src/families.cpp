@@ -1,0 +1,10 @@
+// Every driver family of the simulator, registered in one place.
+#include "zsim/driver.h"
+
+namespace zsim {
+
+void registerBuiltinFamilies(DriverRegistry& registry) {
+    registerCommonFamily(registry);
+}
+
+} // namespace zsim

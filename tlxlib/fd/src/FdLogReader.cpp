@@ -1,0 +1,595 @@
+// The log-event reader: one recording's data sectors in ring order, sorted
+// through per-channel queues into events in time order.
+#include <cstring>
+
+#include "FdInternal.h"
+#include "TimeConv.h"
+
+namespace tlx::fd {
+
+namespace {
+
+constexpr uint8_t kKindTrigger = 172;
+constexpr uint8_t kKindClock = 174;
+constexpr uint8_t kKindVersion = 175;
+constexpr uint8_t kKindCan = 226;
+constexpr uint32_t kRecordArea = 496; // records lie in bytes 0..495 of a data sector
+
+TlxVolume& vol() {
+    return library().volume;
+}
+
+uint32_t busParamBitrate(const uint8_t* entry) {
+    uint32_t clock = le32(entry + 12);
+    uint32_t prescaler = entry[5] ? entry[5] : 1;
+    return clock / prescaler / (1u + entry[6] + entry[7] + entry[8]);
+}
+
+// The tick stamp that orders a record in its queue.
+uint64_t headTime(const uint8_t* r) {
+    switch (r[1]) {
+    case kKindCan:
+    case kKindClock:
+        return le64(r + 12);
+    case kKindTrigger:
+        return le64(r + 4);
+    default:
+        return 0;
+    }
+}
+
+void traceDate(const char* format, uint64_t unixSeconds) {
+    uint32_t y, mo, d, h, mi, s;
+    unix_to_calendar(unixSeconds, &y, &mo, &d, &h, &mi, &s);
+    dbg_printf(format, static_cast<int>(y), mo, d, h, mi, s);
+}
+
+int32_t readNextDataSector(TlxContext& ctx) {
+    TlxVolume& v = vol();
+    TriggerEntry& entry = *ctx.openEntry;
+    uint32_t cur;
+    if (ctx.currentSector == 0) {
+        cur = triggerFirstDataSector(entry);
+        v.emptyMultiReadCache();
+        ctx.dataSector = v.sector;
+        if (cur == 0) {
+            dbg_printf("readNextDataSector: trigger %u has no first data sector.\n",
+                       entry.triggerSector);
+            return TlxStatusERR_GENERIC;
+        }
+    } else {
+        cur = triggerNextDataSector(entry, ctx.currentSector);
+    }
+    // Housekeeping blocks are skipped; a ring of nothing else ends after one turn.
+    uint32_t skipped = 0;
+    const uint32_t ringLength =
+        entry.trackEnd > entry.trackStart ? entry.trackEnd - entry.trackStart : 0;
+    for (;;) {
+        ctx.currentSector = cur;
+        int32_t s = v.tlxReadLioSector(ctx, cur);
+        if (s != 0)
+            return s;
+        const uint32_t magic = le32(v.sector);
+        if (magic == kMagicPret || magic == kMagicTrig) {
+            dbg_printf("[NEXT TRIGGER %u]", cur);
+            return TlxStatusERR_END_OF_DATA;
+        }
+        if (cur == entry.writePointerSector + 1) {
+            if (entry.housekeepingState == 1) {
+                entry.housekeepingState = 2;
+            } else {
+                dbg_printf("[LAST]");
+                return TlxStatusERR_END_OF_DATA;
+            }
+        }
+        if (magic == kMagicHous) {
+            if (cur == getEndSector(v.triggers, static_cast<uint32_t>(ctx.openIndex)) ||
+                ++skipped > ringLength) {
+                dbg_printf("[HOUSE][EOF]");
+                return TlxStatusERR_END_OF_DATA;
+            }
+            dbg_printf("[HOUSE][%u]", cur);
+            cur = triggerNextDataSector(entry, cur);
+            continue;
+        }
+        const uint32_t seq = le32(v.sector + 504);
+        if (ctx.expectedSequence == 0) {
+            ctx.expectedSequence = seq;
+        } else if (!(entry.housekeepingState == 0 && inPretriggerArea(entry, cur))) {
+            ++ctx.expectedSequence;
+        }
+        if (seq == ctx.expectedSequence)
+            return 0;
+        if (cur == entry.writePointerSector + 1) {
+            dbg_printf("[EOF: %u<->%u]", seq, ctx.expectedSequence);
+            return TlxStatusERR_END_OF_DATA;
+        }
+        dbg_printf("TlxStatusERR_FILE_ERROR [%u<->%u][%u]", seq, ctx.expectedSequence, cur);
+        return TlxStatusERR_FILE_ERROR;
+    }
+}
+
+// A record of a data sector, at most one slot long, never read beyond the sector.
+void copyRecord(uint8_t* slot, const uint8_t* record, size_t available) {
+    size_t n = record[0];
+    if (n > kSlotSize)
+        n = kSlotSize;
+    if (n > available)
+        n = available;
+    std::memset(slot, 0, kSlotSize);
+    std::memcpy(slot, record, n);
+}
+
+int32_t prepareFirstRecord(TlxContext& ctx, const uint8_t** record) {
+    TlxVolume& v = vol();
+    FdLibrary& lib = library();
+    TriggerEntry& entry = *ctx.openEntry;
+    int32_t s = v.tlxReadLioSector(ctx, entry.triggerSector);
+    if (s != 0)
+        return s;
+    uint64_t startNs =
+        static_cast<uint64_t>(le32(v.sector + 44)) * 1000000000ull + le32(v.sector + 48);
+    uint64_t reference;
+    if (entry.housekeepingState != 0) {
+        ctx.housekeepingPending = 1;
+        reference = le64(v.sector + 56);
+    } else {
+        reference = le64(v.sector + 64);
+        startNs -= ctx.ticksToNs(le64(v.sector + 56) - le64(v.sector + 64));
+    }
+    traceDate("Date: %d-%02d-%02d %02d:%02d.%02d", startNs / 1000000000ull);
+    s = readNextDataSector(ctx);
+    if (s != 0) {
+        dbg_printf("Could not load data sector.");
+        return s;
+    }
+    uint64_t smallest = reference;
+    uint8_t r[kSlotSize];
+    for (uint32_t off = 0; off < kRecordArea;) {
+        const uint8_t len = v.sector[off];
+        if (len == 0)
+            break;
+        copyRecord(r, v.sector + off, kSectorSize - off);
+        if (r[1] == kKindTrigger || r[1] == kKindClock || r[1] == kKindCan) {
+            uint64_t t = headTime(r);
+            if (t < smallest)
+                smallest = t;
+        }
+        off += len;
+    }
+    startNs -= ctx.ticksToNs(reference - smallest);
+    uint8_t* c = lib.clockRecord;
+    std::memset(c, 0, sizeof lib.clockRecord);
+    c[0] = sizeof lib.clockRecord;
+    c[1] = kKindClock;
+    putLe32(c + 4, static_cast<uint32_t>(startNs / 1000000000ull));
+    putLe32(c + 8, static_cast<uint32_t>(startNs % 1000000000ull));
+    putLe64(c + 12, smallest);
+    ctx.readOffset = 0;
+    *record = c;
+    return 0;
+}
+
+// The next raw record of the open recording; 'available' is how many of its
+// bytes may be read.
+int32_t nextLogRecord(TlxContext& ctx, const uint8_t** record, size_t* available) {
+    FdLibrary& lib = library();
+    if (ctx.openIndex < 0 || !ctx.openEntry)
+        return TlxStatusERR_NOT_OPEN;
+    if (ctx.readerStopped)
+        return TlxStatusERR_END_OF_DATA;
+    if (ctx.currentSector == 0 && !ctx.dataSector) {
+        if (ctx.versionPending) {
+            ctx.versionPending = 0;
+            *record = lib.versionRecord;
+            *available = sizeof lib.versionRecord;
+            return 0;
+        }
+        int32_t s = prepareFirstRecord(ctx, record);
+        if (s != 0)
+            ctx.readerStopped = true;
+        *available = sizeof lib.clockRecord;
+        return s;
+    }
+    if (ctx.housekeepingPending) {
+        dbg_printf("Sending housekeeping trigger.");
+        uint8_t* h = lib.housekeepingRecord;
+        std::memset(h, 0, sizeof lib.housekeepingRecord);
+        h[0] = sizeof lib.housekeepingRecord;
+        h[1] = kKindTrigger;
+        h[2] = 6;
+        h[3] = 0;
+        std::memcpy(h + 4, lib.clockRecord + 12, 8);
+        ctx.housekeepingPending = 0;
+        *record = h;
+        *available = sizeof lib.housekeepingRecord;
+        return 0;
+    }
+    for (;;) {
+        if (ctx.readOffset > 495 || !ctx.dataSector) {
+            ctx.readOffset = 0;
+            int32_t s = readNextDataSector(ctx);
+            if (s != 0) {
+                ctx.currentSector = 0;
+                ctx.expectedSequence = 0;
+                ctx.dataSector = nullptr;
+                ctx.readerStopped = true;
+                return s;
+            }
+        }
+        const uint8_t* r = ctx.dataSector + ctx.readOffset;
+        if (r[0] == 0) {
+            ctx.readOffset = kRecordArea;
+            continue;
+        }
+        *record = r;
+        *available = kSectorSize - static_cast<size_t>(ctx.readOffset);
+        ctx.readOffset += r[0];
+        return 0;
+    }
+}
+
+int32_t queueOf(const uint8_t* r) {
+    int32_t channel;
+    if (r[1] == kKindCan) {
+        channel = r[2];
+    } else if (r[1] == kKindTrigger && r[3] != 255) {
+        channel = r[3];
+    } else {
+        channel = 5;
+    }
+    if (channel > 5) {
+        dbg_printf("msgBufCheckChannel: Channel %d is not implemented.\n", channel);
+        return -1;
+    }
+    return channel;
+}
+
+uint32_t dlcToByteCount(uint32_t code) {
+    static const uint8_t kLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+    return kLengths[code & 0xF];
+}
+
+// Translates a queued record; false for a kind the API has no event for.
+bool translate(TlxContext& ctx, const uint8_t* r, TlxLogEvent* event) {
+    switch (r[1]) {
+    case kKindClock:
+        event->clock.kind = TLX_EVENT_CLOCK;
+        event->clock.unixSeconds = le32(r + 4);
+        event->clock.timeNs = ctx.timeStamp;
+        return true;
+    case kKindCan: {
+        const uint32_t rf = le32(r + 4);
+        const uint32_t id = le32(r + 8);
+        const uint8_t code = r[3];
+        uint32_t flags = (id & 0x80000000u) ? 4 : 2;
+        if (rf & 0x2)
+            flags += 0x600;
+        if (rf & 0x4)
+            flags += 0x10;
+        if (rf & 0x8)
+            flags += 0x8;
+        if (rf & 0x1)
+            flags += 0x20;
+        if (rf & 0x40)
+            flags += 0x40;
+        if (rf & 0x20000)
+            flags += 0x20000;
+        if (rf & 0x40000)
+            flags += 0x40000;
+        if (rf & 0x10000)
+            flags += 0x10000;
+        uint32_t dlc, length;
+        if (rf & 0x10000) {
+            dlc = code;
+            length = dlcToByteCount(code);
+        } else {
+            dlc = code & 0xF;
+            length = code > 8 ? 8 : code;
+        }
+        event->can.kind = TLX_EVENT_CAN;
+        event->can.id = id & 0x1FFFFFFF;
+        event->can.timeNs = ctx.timeStamp;
+        event->can.channel = r[2];
+        event->can.dlc = dlc;
+        if (rf & 0x10) {
+            flags += 0x1;
+            std::memset(event->can.data, 0, sizeof event->can.data);
+        } else {
+            std::memcpy(event->can.data, r + 20, length);
+        }
+        event->can.flags = flags;
+        return true;
+    }
+    case kKindTrigger:
+        event->trigger.kind = TLX_EVENT_TRIGGER;
+        event->trigger.triggerWord = r[2];
+        event->trigger.word1 = le32(r + 12);
+        event->trigger.word2 = le32(r + 16);
+        event->trigger.word3 = le16(r + 20);
+        event->trigger.timeNs = ctx.timeStamp;
+        return true;
+    case kKindVersion:
+        event->version.kind = TLX_EVENT_VERSION;
+        event->version.lioMajor = r[2];
+        event->version.lioMinor = r[3];
+        event->version.firmwareMajor = r[4];
+        event->version.firmwareMinor = r[5];
+        event->version.firmwareBuild = le16(r + 6);
+        event->version.serial = le32(r + 8);
+        event->version.ean1 = le32(r + 12);
+        event->version.ean2 = le32(r + 16);
+        dbg_printf("LIO: %u.%u FW: %u.%u.%u EAN:%u %u S:%u", event->version.lioMajor,
+                   event->version.lioMinor, event->version.firmwareMajor,
+                   event->version.firmwareMinor, event->version.firmwareBuild, event->version.ean1,
+                   event->version.ean2, event->version.serial);
+        return true;
+    default:
+        dbg_printf("translateLogEvent: Unknown event e->logHead.cmdNo %d ", r[1]);
+        return false;
+    }
+}
+
+void resetReader(TlxContext& ctx) {
+    ctx.readOffset = 0;
+    ctx.currentSector = 0;
+    ctx.expectedSequence = 0;
+    ctx.dataSector = nullptr;
+    ctx.housekeepingPending = 0;
+    ctx.readerStopped = false;
+}
+
+int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
+    FdLibrary& lib = library();
+    TlxVolume& v = lib.volume;
+    ctx.timeStamp = 0;
+    if (!lib.events.allocate())
+        return TlxStatusERR_NO_MEMORY;
+    lib.events.reset();
+    resetReader(ctx);
+    dbg_printf("OF %u\n", static_cast<uint32_t>(index));
+    TriggerEntry* entry = index >= 0 ? v.triggers.get(static_cast<uint32_t>(index)) : nullptr;
+    if (!entry) {
+        dbg_printf("Could not open trigger %u.\n", static_cast<uint32_t>(index));
+        return TlxStatusERR_GENERIC;
+    }
+    const uint32_t n = static_cast<uint32_t>(index);
+    ctx.openEntry = entry;
+    ctx.openIndex = -1;
+    if (sizeEstimate)
+        *sizeEstimate = static_cast<uint64_t>(getNoSectors(v.triggers, n)) * 20;
+    int32_t s = v.tlxReadLioSector(ctx, entry->triggerSector);
+    if (s != 0)
+        return s;
+    const uint8_t* b = v.sector;
+    const uint32_t magic = le32(b);
+    if (magic != kMagicTrig && magic != kMagicHous) {
+        dbg_printf("Trigger %u does not point to a trigger block (%u).\n", n, entry->triggerSector);
+        return TlxStatusERR_GENERIC;
+    }
+    ctx.firmwareMajor = b[38];
+    ctx.firmwareMinor = b[39];
+    for (int i = 0; i < 5; ++i) {
+        const uint8_t* bp = b + 112 + 24 * i;
+        ctx.channels[i] = bp[3];
+        ctx.bitrates[i] = busParamBitrate(bp);
+    }
+    ctx.triggerWord43 = b[43];
+    ctx.clockMHz = b[41];
+    entry->serial = le32(b + 24);
+    entry->ean1 = le32(b + 28);
+    entry->ean2 = le32(b + 32);
+    ctx.versionPending = 1;
+    uint8_t* vr = lib.versionRecord;
+    std::memset(vr, 0, sizeof lib.versionRecord);
+    vr[0] = sizeof lib.versionRecord;
+    vr[1] = kKindVersion;
+    vr[2] = v.volumeMajor;
+    vr[3] = v.volumeMinor;
+    vr[4] = b[38];
+    vr[5] = b[39];
+    std::memcpy(vr + 6, b + 36, 2);
+    std::memcpy(vr + 8, b + 24, 12);
+    const uint32_t blockStart = le32(b + 44);
+
+    // The housekeeping data sector is read with the recording's index in place.
+    ctx.openIndex = index;
+    if (entry->housekeepingState != 0) {
+        dbg_printf("Housekeeping trigger.");
+        s = readNextDataSector(ctx);
+        entry->housekeepingState = 1;
+        if (s != 0) {
+            dbg_printf("Could not load data sector for initial time use.\n");
+            ctx.startTime = 0;
+        } else {
+            ctx.startTime = le32(v.sector + 496);
+        }
+    } else {
+        ctx.startTime = blockStart;
+    }
+    ctx.endTime = ctx.startTime;
+    if (v.tlxReadLioSector(ctx, getEndSector(v.triggers, n)) != 0) {
+        dbg_printf("Could not read endTime, set it to startTime.\n");
+    } else {
+        const uint32_t m = le32(v.sector);
+        ctx.endTime = (m == kMagicTrig || m == kMagicHous || m == kMagicPret)
+                          ? le32(v.sector + 44)
+                          : le32(v.sector + 496);
+    }
+    resetReader(ctx);
+    dbg_printf("StartTime = unix time -> %ld\n", static_cast<long>(ctx.startTime));
+    traceDate("%d-%02d-%02d %02d:%02d:%02d\n", ctx.startTime);
+    dbg_printf("EndTime   = unix time -> %ld\n", static_cast<long>(ctx.endTime));
+    traceDate("%d-%02d-%02d %02d:%02d:%02d\n", ctx.endTime);
+    return 0;
+}
+
+int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
+    FdLibrary& lib = library();
+    EventQueues& ev = lib.events;
+    if (!ev.allocate())
+        return TlxStatusERR_NO_MEMORY;
+    auto anyFull = [&] {
+        for (auto& q : ev.queues) {
+            if (q.full())
+                return true;
+        }
+        return false;
+    };
+    while (!anyFull() && !ev.endOfLog) {
+        const uint8_t* r = nullptr;
+        size_t available = 0;
+        int32_t s = nextLogRecord(ctx, &r, &available);
+        if (s == TlxStatusERR_END_OF_DATA) {
+            ev.endOfLog = true;
+            break;
+        }
+        if (s != 0)
+            return s;
+        int32_t q = queueOf(r);
+        if (q < 0)
+            continue;
+        EventQueues::Queue& queue = ev.queues[q];
+        copyRecord(ev.slot(static_cast<uint32_t>(q), queue.head), r, available);
+        queue.head = (queue.head + 1) % kQueueSlots;
+    }
+    for (;;) {
+        int32_t best = -1;
+        if (!ev.queues[5].empty())
+            best = 5;
+        for (int32_t q = 0; q < 5; ++q) {
+            if (ev.queues[q].empty())
+                continue;
+            if (best < 0 || headTime(ev.slot(q, ev.queues[q].tail)) <
+                                headTime(ev.slot(best, ev.queues[best].tail))) {
+                best = q;
+            }
+        }
+        if (best < 0) {
+            dbg_printf("TlxStatusERR_NOLOGMSG");
+            return TlxStatusERR_NOLOGMSG;
+        }
+        EventQueues::Queue& queue = ev.queues[best];
+        const uint8_t* r = ev.slot(static_cast<uint32_t>(best), queue.tail);
+        queue.tail = (queue.tail + 1) % kQueueSlots;
+        if (ctx.clockMHz != 0 && (r[1] == kKindTrigger || r[1] == kKindClock || r[1] == kKindCan)) {
+            ctx.offerTime(ctx.ticksToNs(headTime(r)));
+        }
+        if (translate(ctx, r, event))
+            return 0;
+    }
+}
+
+} // namespace
+
+bool EventQueues::allocate() {
+    if (!slots) {
+        slots.reset(new (std::nothrow)
+                        uint8_t[static_cast<size_t>(kQueueCount) * kQueueSlots * kSlotSize]);
+    }
+    return slots != nullptr;
+}
+
+void EventQueues::reset() {
+    for (auto& q : queues)
+        q.head = q.tail = 0;
+    endOfLog = false;
+}
+
+} // namespace tlx::fd
+
+using namespace tlx;
+using namespace tlx::fd;
+
+extern "C" {
+
+int32_t ZK_STDCALL tlxLogOpenFile(TlxHandle handle, int32_t index, uint64_t* sizeEstimate) {
+    return guarded([&] {
+        if (!handle)
+            return TlxStatusERR_PARAM;
+        return logOpenFile(*context(handle), index, sizeEstimate);
+    });
+}
+
+int32_t ZK_STDCALL tlxLogCloseFile(TlxHandle handle) {
+    return guarded([&] {
+        if (!handle)
+            return TlxStatusERR_PARAM;
+        TlxContext& ctx = *context(handle);
+        ctx.timeStamp = 0;
+        ctx.openIndex = -1;
+        ctx.startTime = 0;
+        if (ctx.openEntry) {
+            ctx.openEntry->serial = 0;
+            if (ctx.openEntry->housekeepingState != 0)
+                ctx.openEntry->housekeepingState = 1;
+        }
+        library().events.reset();
+        resetReader(ctx);
+        dbg_printf("CF");
+        return 0;
+    });
+}
+
+int32_t ZK_STDCALL tlxLogGetStartTime(TlxHandle handle, uint64_t* unixTime) {
+    return guarded([&] {
+        if (!handle || !unixTime)
+            return TlxStatusERR_PARAM;
+        TlxContext& ctx = *context(handle);
+        if (ctx.startTime == 0)
+            return TlxStatusERR_GENERIC;
+        *unixTime = ctx.startTime;
+        return 0;
+    });
+}
+
+int32_t ZK_STDCALL tlxLogGetEndTime(TlxHandle handle, uint64_t* unixTime) {
+    return guarded([&] {
+        if (!handle || !unixTime)
+            return TlxStatusERR_PARAM;
+        TlxContext& ctx = *context(handle);
+        if (ctx.endTime == 0)
+            return TlxStatusERR_GENERIC;
+        *unixTime = ctx.endTime;
+        return 0;
+    });
+}
+
+int32_t ZK_STDCALL tlxLogGetSerial(TlxHandle handle, uint32_t* serial) {
+    return guarded([&] {
+        if (!handle || !serial)
+            return TlxStatusERR_PARAM;
+        TlxContext& ctx = *context(handle);
+        if (!ctx.openEntry)
+            return TlxStatusERR_NOT_OPEN;
+        if (ctx.openEntry->serial == 0)
+            return TlxStatusERR_GENERIC;
+        *serial = ctx.openEntry->serial;
+        return 0;
+    });
+}
+
+int32_t ZK_STDCALL tlxLogGetEan(TlxHandle handle, uint32_t* first, uint32_t* second) {
+    return guarded([&] {
+        if (!handle || !first || !second)
+            return TlxStatusERR_PARAM;
+        TlxContext& ctx = *context(handle);
+        if (!ctx.openEntry)
+            return TlxStatusERR_NOT_OPEN;
+        if (ctx.openEntry->serial == 0)
+            return TlxStatusERR_GENERIC;
+        *first = ctx.openEntry->ean1;
+        *second = ctx.openEntry->ean2;
+        return 0;
+    });
+}
+
+int32_t ZK_STDCALL tlxLogReadEventEx(TlxHandle handle, TlxLogEvent* event) {
+    return guarded([&] {
+        if (!handle || !event)
+            return TlxStatusERR_PARAM;
+        return logReadEvent(*context(handle), event);
+    });
+}
+
+} // extern "C"
