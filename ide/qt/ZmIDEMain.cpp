@@ -47,6 +47,7 @@
 #include "zide/MruFiles.h"
 #include "zide/ZmProject.h"
 #include "zplat/files.h"
+#include "zplat/paths.h"
 #include "zplat/process.h"
 
 namespace zide {
@@ -518,10 +519,12 @@ bool TZmIDEForm::eventFilter(QObject* watched, QEvent* event) {
         QSignalBlocker block(SendKeyEdit);
         SendKeyEdit->clear();
     }
-    if (watched == OutputRichEdit->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (OutputRichEdit && watched == OutputRichEdit->viewport() &&
+        event->type() == QEvent::MouseButtonRelease) {
         QTimer::singleShot(0, this, &TZmIDEForm::OutputRichEditClick);
     }
-    if (watched == MainPageControl->tabBar() && event->type() == QEvent::MouseButtonRelease) {
+    if (MainPageControl && watched == MainPageControl->tabBar() &&
+        event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::MiddleButton) {
             int index = MainPageControl->tabBar()->tabAt(me->pos());

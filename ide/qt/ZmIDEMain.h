@@ -111,45 +111,45 @@ class TZmIDEForm : public QMainWindow, public IDeviceView {
     TViewQXEForm* FviewQxeForm = nullptr;
 
     // Controls.
-    QToolBar* ToolBar1;
-    QAction* ToolButtonRunScript;
-    QComboBox* ComboBoxInterfaces;
-    QAction* RescanAction;
-    QToolButton* SpeedButton1;
-    QSplitter* MainSplitter;
-    QSplitter* VerticalSplitter;
-    QWidget* LeftPane;
-    QTabWidget* MainPageControl;
-    QWidget* PanelRight;
-    QTreeWidget* TreeViewProject;
-    QTabWidget* BottomPageControl;
-    QTextEdit* OutputRichEdit;
-    QTreeWidget* ListView1DeviceOutput;
-    QAction* ToolbtnsubscrErr;
-    QAction* ToolbtnAutoscroll;
-    QAction* ToolbtnClear;
-    QToolButton* ToolbtnSlots;
-    QMenu* SlotPopup;
-    QLineEdit* SendKeyEdit;
-    QCheckBox* SendKeyDirect;
-    QPushButton* SendKeyButton;
-    QLabel* StatusPanels[3];
-    QTimer* Timer1;
-    QMenu* OpenRecentMenu;
-    QMenu* TreePopup;
+    QToolBar* ToolBar1 = nullptr;
+    QAction* ToolButtonRunScript = nullptr;
+    QComboBox* ComboBoxInterfaces = nullptr;
+    QAction* RescanAction = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QSplitter* MainSplitter = nullptr;
+    QSplitter* VerticalSplitter = nullptr;
+    QWidget* LeftPane = nullptr;
+    QTabWidget* MainPageControl = nullptr;
+    QWidget* PanelRight = nullptr;
+    QTreeWidget* TreeViewProject = nullptr;
+    QTabWidget* BottomPageControl = nullptr;
+    QTextEdit* OutputRichEdit = nullptr;
+    QTreeWidget* ListView1DeviceOutput = nullptr;
+    QAction* ToolbtnsubscrErr = nullptr;
+    QAction* ToolbtnAutoscroll = nullptr;
+    QAction* ToolbtnClear = nullptr;
+    QToolButton* ToolbtnSlots = nullptr;
+    QMenu* SlotPopup = nullptr;
+    QLineEdit* SendKeyEdit = nullptr;
+    QCheckBox* SendKeyDirect = nullptr;
+    QPushButton* SendKeyButton = nullptr;
+    QLabel* StatusPanels[3] = {};
+    QTimer* Timer1 = nullptr;
+    QMenu* OpenRecentMenu = nullptr;
+    QMenu* TreePopup = nullptr;
 
     // Actions, by their captions.
-    QAction *ActNew, *ActOpen, *ActSave, *ActSaveAs, *ActSaveAll, *ActClose, *ActCloseAll,
-        *ActPreferences, *ActExit;
-    QAction *ActUndo, *ActRedo, *ActCut, *ActCopy, *ActPaste, *ActDelete, *ActSelectAll,
-        *ActReplace;
-    QAction *ActSearch, *ActFindNext;
-    QAction *ActNewProject, *ActOpenProject, *ActSaveProject, *ActSaveProjectAs, *ActAddDatabase,
-        *ActRemoveDatabase, *ActViewQxe, *ActProjectOptions, *ActSetLogicalName, *ActTreeOpen;
-    QAction *ActCompile, *ActDownload, *ActRun, *ActStop, *ActGoOnline, *ActGoOffline;
-    QAction *ActToggleLeft, *ActToggleRight, *ActToggleLower, *ActToggleEnvvar,
-        *ActToggleQxeViewer;
-    QAction *ActHelpVyr, *ActHelpManual, *ActHelpSdk, *ActAbout;
+    QAction *ActNew = nullptr, *ActOpen = nullptr, *ActSave = nullptr, *ActSaveAs = nullptr, *ActSaveAll = nullptr, *ActClose = nullptr, *ActCloseAll = nullptr,
+        *ActPreferences = nullptr, *ActExit = nullptr;
+    QAction *ActUndo = nullptr, *ActRedo = nullptr, *ActCut = nullptr, *ActCopy = nullptr, *ActPaste = nullptr, *ActDelete = nullptr, *ActSelectAll = nullptr,
+        *ActReplace = nullptr;
+    QAction *ActSearch = nullptr, *ActFindNext = nullptr;
+    QAction *ActNewProject = nullptr, *ActOpenProject = nullptr, *ActSaveProject = nullptr, *ActSaveProjectAs = nullptr, *ActAddDatabase = nullptr,
+        *ActRemoveDatabase = nullptr, *ActViewQxe = nullptr, *ActProjectOptions = nullptr, *ActSetLogicalName = nullptr, *ActTreeOpen = nullptr;
+    QAction *ActCompile = nullptr, *ActDownload = nullptr, *ActRun = nullptr, *ActStop = nullptr, *ActGoOnline = nullptr, *ActGoOffline = nullptr;
+    QAction *ActToggleLeft = nullptr, *ActToggleRight = nullptr, *ActToggleLower = nullptr, *ActToggleEnvvar = nullptr,
+        *ActToggleQxeViewer = nullptr;
+    QAction *ActHelpVyr = nullptr, *ActHelpManual = nullptr, *ActHelpSdk = nullptr, *ActAbout = nullptr;
 
     // IDeviceView
     void InterfacesChanged() override;
