@@ -897,7 +897,7 @@ TZmEditor* TZmIDEForm::OpenEditor(const QString& filename) {
 
 void TZmIDEForm::currentTabChanged(int index) {
     for (auto& e : FEditors)
-        if (index >= 0 && MainPageControl->widget(index) == e->Tab)
+        if (e && index >= 0 && MainPageControl->widget(index) == e->Tab)
             FCurrentEditor = e.get();
 }
 
@@ -956,7 +956,10 @@ bool TZmIDEForm::RemoveEditor(TZmEditor* e) {
         if (it->get() == e) {
             if (FCurrentEditor == e)
                 FCurrentEditor = nullptr;
+            // Out of the list first: releasing it changes the tabs, which looks at the list.
+            std::unique_ptr<TZmEditor> gone = std::move(*it);
             FEditors.erase(it);
+            gone.reset();
             currentTabChanged(MainPageControl->currentIndex());
             return true;
         }
