@@ -19,7 +19,9 @@ namespace zide {
 
 namespace {
 
-QString local(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+QString local(const std::string& s) {
+    return QString::fromLocal8Bit(s.c_str());
+}
 
 char decimalSeparator() {
     QString p = QLocale().decimalPoint();
@@ -129,8 +131,7 @@ void TEnvvarForm::ShowInfo(const std::string& text) {
 
 void TEnvvarForm::FillEnvvarList() {
     ListView1->clear();
-    for (const auto& [name, rec] : control_ ? control_->Envvar().GetDict()
-                                            : TZmEnvvar::Dict())
+    for (const auto& [name, rec] : control_ ? control_->Envvar().GetDict() : TZmEnvvar::Dict())
         ListView1->addTopLevelItem(
             new QTreeWidgetItem({local(name), local(rec.eType), local(rec.eValue)}));
 }
@@ -150,7 +151,8 @@ void TEnvvarForm::SetAutoRefreshChecked(bool checked) {
 
 void TEnvvarForm::PostToWindow(std::function<void()> task) {
     // Queued on this window: dropped by Qt when the window is gone first.
-    QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 void TEnvvarForm::Refresh() {

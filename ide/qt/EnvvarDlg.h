@@ -22,8 +22,7 @@ class TEnvvarForm : public QDialog, public IEnvvarView {
     Q_OBJECT
   public:
     // The window of a project; hnd points at the main window's channel handle.
-    TEnvvarForm(QWidget* parent, IChannelLibrary& library, TZmProject& project,
-                const int32_t* hnd);
+    TEnvvarForm(QWidget* parent, IChannelLibrary& library, TZmProject& project, const int32_t* hnd);
     ~TEnvvarForm() override;
 
     void MarkOnline() { control_->MarkOnline(); }

@@ -156,12 +156,11 @@ void TPreferencesForm::Browse(QLineEdit* edit, const QString& filter, const QStr
 
 void TPreferencesForm::OkClick() {
     if (AssocSources->isChecked() || AssocProjects->isChecked() || AssocContainers->isChecked())
-        RegisterFileAssociations(programPath.toLocal8Bit().toStdString(),
-                                 AssocSources->isChecked(), AssocProjects->isChecked(),
-                                 AssocContainers->isChecked(), [this](const std::string& m) {
-                                     Prompts().Message(this, TMsgKind::Error,
-                                                       QString::fromLocal8Bit(m.c_str()));
-                                 });
+        RegisterFileAssociations(
+            programPath.toLocal8Bit().toStdString(), AssocSources->isChecked(),
+            AssocProjects->isChecked(), AssocContainers->isChecked(), [this](const std::string& m) {
+                Prompts().Message(this, TMsgKind::Error, QString::fromLocal8Bit(m.c_str()));
+            });
     accept();
 }
 

@@ -18,8 +18,12 @@ namespace zide {
 
 namespace {
 
-QString local(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
-std::string bytes(const QString& s) { return s.toLocal8Bit().toStdString(); }
+QString local(const std::string& s) {
+    return QString::fromLocal8Bit(s.c_str());
+}
+std::string bytes(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
 
 } // namespace
 

@@ -9,6 +9,7 @@ namespace zide {
 
 namespace {
 
+// clang-format off
 const char* const kWords[] = {
     // language
     "float", "int", "char", "byte", "string", "void", "typedef", "struct", "for", "while", "do",
@@ -41,6 +42,7 @@ const char* const kWords[] = {
 
 const char* const kDirectives[] = {"if", "ifdef", "endif", "else", "using", "include",
                                    "define", "undef", "pragma"};
+// clang-format on
 
 bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -48,8 +50,24 @@ bool isWordChar(char c) {
 
 bool isSymbol(char c) {
     switch (c) {
-    case '[': case ']': case '{': case '}': case '(': case ')': case '<': case '>': case '-':
-    case ':': case '?': case '~': case '=': case '+': case '!': case '^': case ';': case ',':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '-':
+    case ':':
+    case '?':
+    case '~':
+    case '=':
+    case '+':
+    case '!':
+    case '^':
+    case ';':
+    case ',':
         return true;
     default:
         return false;
@@ -72,9 +90,9 @@ const QStringList& TQLexer::Keywords() {
 }
 
 QString TQLexer::description(int style) const {
-    static const char* names[StyleCount] = {"Default", "Comment", "Number", "String",
-                                            "Escape", "Bad string", "Preprocessor",
-                                            "Bad preprocessor", "Symbol", "Keyword"};
+    static const char* names[StyleCount] = {
+        "Default",    "Comment",      "Number",           "String", "Escape",
+        "Bad string", "Preprocessor", "Bad preprocessor", "Symbol", "Keyword"};
     return style >= 0 && style < StyleCount ? names[style] : QString();
 }
 

@@ -13,8 +13,7 @@ namespace {
 class QtPrompts : public TUiPrompts {
   public:
     void Message(QWidget* parent, TMsgKind kind, const QString& text) override {
-        QMessageBox box(icon(kind), QApplication::applicationName(), text, QMessageBox::Ok,
-                        parent);
+        QMessageBox box(icon(kind), QApplication::applicationName(), text, QMessageBox::Ok, parent);
         box.exec();
     }
     TAnswer Question(QWidget* parent, TMsgKind kind, const QString& text,
@@ -92,9 +91,13 @@ TUiPrompts* installed = nullptr;
 
 } // namespace
 
-TUiPrompts& Prompts() { return installed ? *installed : qtPrompts(); }
+TUiPrompts& Prompts() {
+    return installed ? *installed : qtPrompts();
+}
 
-void SetPrompts(TUiPrompts* prompts) { installed = prompts; }
+void SetPrompts(TUiPrompts* prompts) {
+    installed = prompts;
+}
 
 QString QtFilter(const QString& filter) {
     QStringList parts = filter.split('|');

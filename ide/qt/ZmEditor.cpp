@@ -11,8 +11,7 @@
 
 namespace zide {
 
-TZmEditor::TZmEditor(QTabWidget* APageControl, const TEditorSettings& settings,
-                     const QString& Name)
+TZmEditor::TZmEditor(QTabWidget* APageControl, const TEditorSettings& settings, const QString& Name)
     : PageControl(APageControl) {
     Tab = new QWidget();
     auto* layout = new QVBoxLayout(Tab);
@@ -49,7 +48,9 @@ TZmEditor::~TZmEditor() {
     delete Tab;
 }
 
-bool TZmEditor::isModified() const { return View->isModified(); }
+bool TZmEditor::isModified() const {
+    return View->isModified();
+}
 
 bool TZmEditor::Load() {
     QFile f(Filename);

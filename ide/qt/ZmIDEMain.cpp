@@ -56,8 +56,12 @@ const char* const kApplicationTitle = "Zelmar VYR";
 
 namespace {
 
-QString local(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
-std::string bytes(const QString& s) { return s.toLocal8Bit().toStdString(); }
+QString local(const std::string& s) {
+    return QString::fromLocal8Bit(s.c_str());
+}
+std::string bytes(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
 
 constexpr int kImageRole = Qt::UserRole + 1;
 
@@ -326,15 +330,13 @@ void TZmIDEForm::buildLayout() {
     rightLayout->addWidget(TreeViewProject);
     connect(TreeViewProject, &QTreeWidget::customContextMenuRequested, this,
             &TZmIDEForm::treeContextMenu);
-    connect(TreeViewProject, &QTreeWidget::itemEntered, this,
-            [this](QTreeWidgetItem* item) {
-                if (item != FTreeNodeHighlight) {
-                    FTreeNodeHighlight = item;
-                    TreeViewProject->setToolTip(FProject && !FProject->ProjPath.empty()
-                                                    ? NodeFile(item)
-                                                    : item->text(0));
-                }
-            });
+    connect(TreeViewProject, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem* item) {
+        if (item != FTreeNodeHighlight) {
+            FTreeNodeHighlight = item;
+            TreeViewProject->setToolTip(FProject && !FProject->ProjPath.empty() ? NodeFile(item)
+                                                                                : item->text(0));
+        }
+    });
     MainSplitter->setStretchFactor(1, 1);
 
     BottomPageControl = new QTabWidget(VerticalSplitter);
@@ -418,8 +420,8 @@ void TZmIDEForm::buildLayout() {
 
 void TZmIDEForm::buildTreePopup() {
     TreePopup = new QMenu(this);
-    TreePopup->addActions({ActTreeOpen, ActRemoveDatabase, ActSetLogicalName, ActAddDatabase,
-                           ActProjectOptions});
+    TreePopup->addActions(
+        {ActTreeOpen, ActRemoveDatabase, ActSetLogicalName, ActAddDatabase, ActProjectOptions});
     ActProjectOptions->setText("Project O&ptions...");
 }
 
@@ -583,8 +585,8 @@ void TZmIDEForm::OpenFile(const QString& path) {
     if (ext != ".dbc")
         return;
     QString param = path.contains(' ') ? "\"" + path + "\"" : path;
-    intptr_t r = zplat::shellExecute("open", FSettings.FDozovaze_path, bytes(param), "",
-                                     kShowNormal);
+    intptr_t r =
+        zplat::shellExecute("open", FSettings.FDozovaze_path, bytes(param), "", kShowNormal);
     if (r <= 32) {
         QString text = "Could not start the database editor: \r\n\"" +
                        local(FSettings.FDozovaze_path) + "\"\r\n" + local(SystemErrorText(r)) +
@@ -634,7 +636,8 @@ int TZmIDEForm::Compile() {
             Prompts().Message(this, TMsgKind::Error, local(error));
             return kCompileNotRun;
         }
-        std::string line = BuildCompilerCommandLine(*FProject, FSettings.Fcompiler_path, withOutput);
+        std::string line =
+            BuildCompilerCommandLine(*FProject, FSettings.Fcompiler_path, withOutput);
         auto child = CreateSystemChildProcess();
         CompilerRun run = RunCompilerProcess(*child, ExtractFileDir(source), line,
                                              [] { QApplication::processEvents(); });
@@ -830,8 +833,7 @@ bool TZmIDEForm::SaveProjectTo(bool asNew) {
         if (FCurrentEditor && FCurrentEditor->Filename.isEmpty())
             SaveEditor(FCurrentEditor);
         if (FCurrentEditor && !FCurrentEditor->Filename.isEmpty())
-            r.fileName =
-                local(ChangeFileExt(bytes(FCurrentEditor->Filename), ".qprj"));
+            r.fileName = local(ChangeFileExt(bytes(FCurrentEditor->Filename), ".qprj"));
         name = Prompts().FileDialog(this, r);
     }
     bool written = false;
@@ -1035,7 +1037,8 @@ void TZmIDEForm::EditCopy() {
     if (focus == SendKeyEdit)
         return toClipboard(SendKeyEdit->selectedText());
     if (focus == OutputRichEdit)
-        return toClipboard(OutputRichEdit->textCursor().selectedText().replace(QChar(0x2029), "\r\n"));
+        return toClipboard(
+            OutputRichEdit->textCursor().selectedText().replace(QChar(0x2029), "\r\n"));
     if (focus == ListView1DeviceOutput)
         return toClipboard(DeviceOutputCopyText());
     if (FCurrentEditor)
@@ -1194,8 +1197,8 @@ void TZmIDEForm::HelpSdk() {
 }
 
 void TZmIDEForm::HelpManual() {
-    std::string doc =
-        JoinPath(GetSdkFolder(), zplat::toNativeSeparators("Doc\\zelmar_q_programming_language.pdf"));
+    std::string doc = JoinPath(GetSdkFolder(),
+                               zplat::toNativeSeparators("Doc\\zelmar_q_programming_language.pdf"));
     intptr_t r = zplat::shellExecute("", doc, "", "", kShowNormal);
     std::string error = ManualOpenError(r);
     if (!error.empty())
@@ -1226,13 +1229,12 @@ void TZmIDEForm::UpdateDeviceOutputButtons() {
     if (!ToolbtnsubscrErr)
         return;
     QStyle* st = style();
-    ToolbtnsubscrErr->setIcon(st->standardIcon(FSettings.Fsubscribe_err
-                                                   ? QStyle::SP_MessageBoxCritical
-                                                   : QStyle::SP_MessageBoxQuestion));
+    ToolbtnsubscrErr->setIcon(st->standardIcon(
+        FSettings.Fsubscribe_err ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxQuestion));
     ToolbtnsubscrErr->setToolTip(FSettings.Fsubscribe_err ? "Unsubscribe to ERROR Messages"
                                                           : "Subscribe to ERROR Messages");
-    ToolbtnAutoscroll->setIcon(st->standardIcon(FSettings.fautoscroll ? QStyle::SP_ArrowDown
-                                                                      : QStyle::SP_ArrowRight));
+    ToolbtnAutoscroll->setIcon(
+        st->standardIcon(FSettings.fautoscroll ? QStyle::SP_ArrowDown : QStyle::SP_ArrowRight));
     ToolbtnAutoscroll->setToolTip(FSettings.fautoscroll ? "Turn Autoscroll OFF"
                                                         : "Turn Autoscroll ON");
 }
@@ -1288,12 +1290,11 @@ void TZmIDEForm::closeEvent(QCloseEvent* event) {
 void TZmIDEForm::InterfacesChanged() {
     ComboBoxInterfaces->clear();
     for (const TInterfaceEntry& e : Session->Entries()) {
-        QString caption = e.channel < 0 ? local(e.caption)
-                                        : local(e.caption.substr(
-                                              0, e.caption.size() -
-                                                     (e.userName.empty()
-                                                          ? 0
-                                                          : e.userName.size() + 4)));
+        QString caption =
+            e.channel < 0
+                ? local(e.caption)
+                : local(e.caption.substr(0, e.caption.size() -
+                                                (e.userName.empty() ? 0 : e.userName.size() + 4)));
         if (e.channel >= 0 && !e.userName.empty())
             caption += ", (" + QString::fromUtf8(e.userName.c_str()) + ")";
         ComboBoxInterfaces->addItem(style()->standardIcon(QStyle::SP_ComputerIcon), caption,
@@ -1303,7 +1304,9 @@ void TZmIDEForm::InterfacesChanged() {
     ComboBoxInterfaces->setEnabled(Session->SelectorEnabled());
 }
 
-void TZmIDEForm::SetStatusSerial(const std::string& text) { StatusPanels[0]->setText(local(text)); }
+void TZmIDEForm::SetStatusSerial(const std::string& text) {
+    StatusPanels[0]->setText(local(text));
+}
 
 void TZmIDEForm::DeviceAccessChanged() {
     const TDeviceAccess& a = Session->Access();
@@ -1324,7 +1327,9 @@ void TZmIDEForm::ShowErrorReport(const TErrorReport& report) {
     window.exec();
 }
 
-void TZmIDEForm::ActivateDeviceOutputPage() { BottomPageControl->setCurrentIndex(1); }
+void TZmIDEForm::ActivateDeviceOutputPage() {
+    BottomPageControl->setCurrentIndex(1);
+}
 
 void TZmIDEForm::EnvvarMarkOnline(bool online) {
     if (!FenvvarDlg)
@@ -1335,21 +1340,25 @@ void TZmIDEForm::EnvvarMarkOnline(bool online) {
         FenvvarDlg->MarkOffline();
 }
 
-int TZmIDEForm::ProjectSlot() { return FProject ? FProject->ProjHwSlot : 0; }
+int TZmIDEForm::ProjectSlot() {
+    return FProject ? FProject->ProjHwSlot : 0;
+}
 
 std::string TZmIDEForm::ContainerPath() {
     return FProject->ContainerPath(compilerTakesOutputOption());
 }
 
 void TZmIDEForm::AddOutputRow(const TDeviceOutputRow& row) {
-    auto* item = new QTreeWidgetItem(
-        {local(row.number), local(row.slot), local(row.time), local(row.text)});
+    auto* item =
+        new QTreeWidgetItem({local(row.number), local(row.slot), local(row.time), local(row.text)});
     item->setTextAlignment(1, Qt::AlignRight);
     item->setTextAlignment(2, Qt::AlignRight);
     ListView1DeviceOutput->addTopLevelItem(item);
 }
 
-int TZmIDEForm::OutputRowCount() { return ListView1DeviceOutput->topLevelItemCount(); }
+int TZmIDEForm::OutputRowCount() {
+    return ListView1DeviceOutput->topLevelItemCount();
+}
 
 void TZmIDEForm::ScrollOutputToEnd() {
     int n = ListView1DeviceOutput->topLevelItemCount();

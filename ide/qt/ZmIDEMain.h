@@ -139,17 +139,23 @@ class TZmIDEForm : public QMainWindow, public IDeviceView {
     QMenu* TreePopup = nullptr;
 
     // Actions, by their captions.
-    QAction *ActNew = nullptr, *ActOpen = nullptr, *ActSave = nullptr, *ActSaveAs = nullptr, *ActSaveAll = nullptr, *ActClose = nullptr, *ActCloseAll = nullptr,
-        *ActPreferences = nullptr, *ActExit = nullptr;
-    QAction *ActUndo = nullptr, *ActRedo = nullptr, *ActCut = nullptr, *ActCopy = nullptr, *ActPaste = nullptr, *ActDelete = nullptr, *ActSelectAll = nullptr,
-        *ActReplace = nullptr;
+    QAction *ActNew = nullptr, *ActOpen = nullptr, *ActSave = nullptr, *ActSaveAs = nullptr,
+            *ActSaveAll = nullptr, *ActClose = nullptr, *ActCloseAll = nullptr,
+            *ActPreferences = nullptr, *ActExit = nullptr;
+    QAction *ActUndo = nullptr, *ActRedo = nullptr, *ActCut = nullptr, *ActCopy = nullptr,
+            *ActPaste = nullptr, *ActDelete = nullptr, *ActSelectAll = nullptr,
+            *ActReplace = nullptr;
     QAction *ActSearch = nullptr, *ActFindNext = nullptr;
-    QAction *ActNewProject = nullptr, *ActOpenProject = nullptr, *ActSaveProject = nullptr, *ActSaveProjectAs = nullptr, *ActAddDatabase = nullptr,
-        *ActRemoveDatabase = nullptr, *ActViewQxe = nullptr, *ActProjectOptions = nullptr, *ActSetLogicalName = nullptr, *ActTreeOpen = nullptr;
-    QAction *ActCompile = nullptr, *ActDownload = nullptr, *ActRun = nullptr, *ActStop = nullptr, *ActGoOnline = nullptr, *ActGoOffline = nullptr;
-    QAction *ActToggleLeft = nullptr, *ActToggleRight = nullptr, *ActToggleLower = nullptr, *ActToggleEnvvar = nullptr,
-        *ActToggleQxeViewer = nullptr;
-    QAction *ActHelpVyr = nullptr, *ActHelpManual = nullptr, *ActHelpSdk = nullptr, *ActAbout = nullptr;
+    QAction *ActNewProject = nullptr, *ActOpenProject = nullptr, *ActSaveProject = nullptr,
+            *ActSaveProjectAs = nullptr, *ActAddDatabase = nullptr, *ActRemoveDatabase = nullptr,
+            *ActViewQxe = nullptr, *ActProjectOptions = nullptr, *ActSetLogicalName = nullptr,
+            *ActTreeOpen = nullptr;
+    QAction *ActCompile = nullptr, *ActDownload = nullptr, *ActRun = nullptr, *ActStop = nullptr,
+            *ActGoOnline = nullptr, *ActGoOffline = nullptr;
+    QAction *ActToggleLeft = nullptr, *ActToggleRight = nullptr, *ActToggleLower = nullptr,
+            *ActToggleEnvvar = nullptr, *ActToggleQxeViewer = nullptr;
+    QAction *ActHelpVyr = nullptr, *ActHelpManual = nullptr, *ActHelpSdk = nullptr,
+            *ActAbout = nullptr;
 
     // IDeviceView
     void InterfacesChanged() override;

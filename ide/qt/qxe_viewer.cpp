@@ -19,7 +19,9 @@ namespace zide {
 
 namespace {
 
-QString local(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+QString local(const std::string& s) {
+    return QString::fromLocal8Bit(s.c_str());
+}
 
 } // namespace
 

@@ -33,8 +33,8 @@ std::vector<std::string> SplitVersionText(std::string_view fileVersion) {
     size_t start = 0;
     while (true) {
         size_t dot = text.find('.', start);
-        parts.push_back(text.substr(start, dot == std::string::npos ? std::string::npos
-                                                                    : dot - start));
+        parts.push_back(
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos)
             break;
         start = dot + 1;
@@ -43,8 +43,8 @@ std::vector<std::string> SplitVersionText(std::string_view fileVersion) {
 }
 
 bool CompilerTakesOutputOption(std::string_view fileVersion, std::string* error) {
-    return IsVersionAtLeast(SplitVersionText(fileVersion), kOutputOptionMajor,
-                            kOutputOptionMinor, kOutputOptionBuild, error);
+    return IsVersionAtLeast(SplitVersionText(fileVersion), kOutputOptionMajor, kOutputOptionMinor,
+                            kOutputOptionBuild, error);
 }
 
 std::string QuoteArgument(std::string_view text) {

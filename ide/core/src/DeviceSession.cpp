@@ -41,10 +41,9 @@ TErrorReport TDeviceSession::report(std::vector<std::string> lines, std::string 
 }
 
 void TDeviceSession::openReport() {
-    view_.ShowErrorReport(report({"Failed to toggle online mode"}, "canOpenChannel",
-                                 {"CAN channel " + IntToStr(settings_.Fchannel),
-                                  "Slot " + IntToStr(slot())},
-                                 OstrelHnd));
+    view_.ShowErrorReport(report(
+        {"Failed to toggle online mode"}, "canOpenChannel",
+        {"CAN channel " + IntToStr(settings_.Fchannel), "Slot " + IntToStr(slot())}, OstrelHnd));
 }
 
 void TDeviceSession::setStartFace(bool stop) {
@@ -118,9 +117,9 @@ void TDeviceSession::ComboBoxInterfacesChange() {
     uint32_t ean[2] = {0, 0};
     bool failed = lib_.canGetChannelData(channel, kItemSerial, &serial, sizeof serial) != 0;
     failed = lib_.canGetChannelData(channel, kItemEan, ean, sizeof ean) != 0 || failed;
-    failed = lib_.canGetChannelData(channel, kItemChannelOnCard, &chanOnCard, sizeof chanOnCard) !=
-                 0 ||
-             failed;
+    failed =
+        lib_.canGetChannelData(channel, kItemChannelOnCard, &chanOnCard, sizeof chanOnCard) != 0 ||
+        failed;
     if (failed) {
         view_.SetStatusSerial("");
         Fchan_info.clear();
@@ -215,10 +214,9 @@ bool TDeviceSession::DownloadProgram() {
 int32_t TDeviceSession::StartSlotProgram() {
     int32_t status = lib_.zmScriptStart(OstrelHnd, slot());
     if (status != 0)
-        view_.ShowErrorReport(report({"Failed to start program",
-                                      "Hint: the chosen slot might be e.g. running a program"},
-                                     "zmScriptStart", {"Ostrel Handle", "Slot " + IntToStr(slot())},
-                                     status));
+        view_.ShowErrorReport(report(
+            {"Failed to start program", "Hint: the chosen slot might be e.g. running a program"},
+            "zmScriptStart", {"Ostrel Handle", "Slot " + IntToStr(slot())}, status));
     return status;
 }
 
@@ -233,11 +231,11 @@ void TDeviceSession::Run() {
 void TDeviceSession::Stop(bool fromMenu) {
     int32_t status = lib_.zmScriptStop(OstrelHnd, slot(), kScriptStopNormal);
     if (status != 0 && fromMenu) {
-        view_.ShowErrorReport(report(
-            {"Failed to stop program",
-             "Hint: check that the chosen slot is valid and actually running a program"},
-            "zmScriptStop", {"Ostrel Handle", "Slot " + IntToStr(slot()), "zmSCRIPT_STOP_NORMAL"},
-            status));
+        view_.ShowErrorReport(
+            report({"Failed to stop program",
+                    "Hint: check that the chosen slot is valid and actually running a program"},
+                   "zmScriptStop",
+                   {"Ostrel Handle", "Slot " + IntToStr(slot()), "zmSCRIPT_STOP_NORMAL"}, status));
         DebugLine("Program stop failed!");
     }
     FHwScriptRunning = false;

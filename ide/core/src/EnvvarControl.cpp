@@ -102,9 +102,13 @@ TEnvvarControl::~TEnvvarControl() {
     }
 }
 
-void TEnvvarControl::MarkOnline() { view_.SetOnlineControls(true); }
+void TEnvvarControl::MarkOnline() {
+    view_.SetOnlineControls(true);
+}
 
-void TEnvvarControl::MarkOffline() { view_.SetOnlineControls(false); }
+void TEnvvarControl::MarkOffline() {
+    view_.SetOnlineControls(false);
+}
 
 void TEnvvarControl::Refresh() {
     if (!Online()) {
@@ -144,8 +148,8 @@ void TEnvvarControl::SetValue(const std::string& name, const std::string& panelT
             valueText = "0";
         int32_t v = 0;
         if (!TryStrToInt(valueText, v)) {
-            view_.ShowError("Setting envvar of type int failed: " + InvalidIntegerMessage(valueText) +
-                            ".");
+            view_.ShowError(
+                "Setting envvar of type int failed: " + InvalidIntegerMessage(valueText) + ".");
             break;
         }
         outcome = lib_.zmScriptEnvvarSetInt(var, v);
@@ -154,8 +158,8 @@ void TEnvvarControl::SetValue(const std::string& name, const std::string& panelT
     case 2: {
         double v = 0;
         if (!TryStrToFloat(valueText, decimal_, v)) {
-            view_.ShowError("Setting envvar of type float failed: " + InvalidFloatMessage(valueText) +
-                            ".");
+            view_.ShowError(
+                "Setting envvar of type float failed: " + InvalidFloatMessage(valueText) + ".");
             break;
         }
         outcome = lib_.zmScriptEnvvarSetFloat(var, static_cast<float>(v));
@@ -218,8 +222,8 @@ void TEnvvarControl::registerCallback() {
             view->FillEnvvarList();
         });
     };
-    int32_t status = lib_.zmSetNotifyCallback(ctx->HwHnd, EnvvarNotifyCallback, ctx.get(),
-                                              kNotifyEnvvar);
+    int32_t status =
+        lib_.zmSetNotifyCallback(ctx->HwHnd, EnvvarNotifyCallback, ctx.get(), kNotifyEnvvar);
     if (status != 0) {
         view_.ShowError("Call to zmSetNotifyCallback(" + IntToStr(ctx->HwHnd) +
                         " ...) failed, resulted in: " + IntToStr(status));

@@ -126,7 +126,9 @@ struct Node {
     size_t childrenOffset = 0, end = 0;
 };
 
-size_t align4(size_t v) { return (v + 3) & ~size_t(3); }
+size_t align4(size_t v) {
+    return (v + 3) & ~size_t(3);
+}
 
 std::optional<Node> readNode(const Image& block, size_t offset, size_t limit) {
     if (offset + 6 > limit)
@@ -166,7 +168,8 @@ bool sameKey(const std::u16string& key, std::string_view name) {
         char b = name[i];
         if (a > 0x7F)
             return false;
-        if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b)))
+        if (std::tolower(static_cast<unsigned char>(a)) !=
+            std::tolower(static_cast<unsigned char>(b)))
             return false;
     }
     return true;

@@ -14,7 +14,9 @@ namespace zide {
 
 namespace {
 
-bool isSep(char c) { return zplat::isSeparator(c); }
+bool isSep(char c) {
+    return zplat::isSeparator(c);
+}
 
 bool hasDrive(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
@@ -28,9 +30,13 @@ size_t lastSeparator(std::string_view path) {
     return std::string_view::npos;
 }
 
-bool caseInsensitiveFileNames() { return zplat::nativeSeparator() == '\\'; }
+bool caseInsensitiveFileNames() {
+    return zplat::nativeSeparator() == '\\';
+}
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 std::vector<std::string> splitComponents(std::string_view path) {
     std::vector<std::string> parts;
@@ -260,7 +266,8 @@ bool TryStrToInt(std::string_view text, int32_t& value) {
     if (i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -354,7 +361,9 @@ std::string BufferText(const char* buffer, size_t size) {
     return std::string(buffer, n);
 }
 
-void DebugLine(std::string_view text) { zplat::debugOutput(std::string(text).c_str()); }
+void DebugLine(std::string_view text) {
+    zplat::debugOutput(std::string(text).c_str());
+}
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;

@@ -16,8 +16,8 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
             continue;
         if (line[0] == '[') {
             size_t close = line.find(']');
-            std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos
-                                                                              : close - 1));
+            std::string name =
+                Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             current = &findOrAdd(name);
             continue;
         }
@@ -88,10 +88,11 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
     return lookup(section, key) != nullptr;
 }
 
-bool TIniFile::SectionExists(std::string_view section) const { return find(section) != nullptr; }
+bool TIniFile::SectionExists(std::string_view section) const {
+    return find(section) != nullptr;
+}
 
-void TIniFile::WriteString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Section& s = findOrAdd(section);
     for (Entry& e : s.entries) {
         if (SameText(e.key, key)) {
@@ -131,6 +132,8 @@ std::string TIniFile::Text() const {
     return out;
 }
 
-bool TIniFile::UpdateFile() const { return zplat::writeFileAtomic(fileName_, Text()); }
+bool TIniFile::UpdateFile() const {
+    return zplat::writeFileAtomic(fileName_, Text());
+}
 
 } // namespace zide

@@ -117,8 +117,8 @@ std::string TQxeContainer::file_version_to_string() const {
 }
 
 std::string TQxeContainer::compiler_version_to_string() const {
-    return Concat({"v", UIntToStr(Fversion.compiler_major), ".",
-                   UIntToStr(Fversion.compiler_minor), ".", UIntToStr(Fversion.compiler_build)});
+    return Concat({"v", UIntToStr(Fversion.compiler_major), ".", UIntToStr(Fversion.compiler_minor),
+                   ".", UIntToStr(Fversion.compiler_build)});
 }
 
 std::string TQxeContainer::date_to_string() const {
@@ -145,9 +145,13 @@ std::string TQxeContainer::has_encryption_to_string() const {
     return FKey.encryption_type != 0 ? "Yes" : "No";
 }
 
-std::string TQxeContainer::file_size_to_string() const { return UIntToStr(FFileSize) + " bytes"; }
+std::string TQxeContainer::file_size_to_string() const {
+    return UIntToStr(FFileSize) + " bytes";
+}
 
-std::string TQxeContainer::code_size_to_string() const { return UIntToStr(FCodeSize) + " bytes"; }
+std::string TQxeContainer::code_size_to_string() const {
+    return UIntToStr(FCodeSize) + " bytes";
+}
 
 std::string TQxeContainer::pcode_to_string() const {
     static const char digits[] = "0123456789ABCDEF";

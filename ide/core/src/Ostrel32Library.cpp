@@ -13,8 +13,7 @@ class Ostrel32Library : public IChannelLibrary {
     int32_t canGetNumberOfChannels(int32_t* count) override {
         return ::canGetNumberOfChannels(count);
     }
-    int32_t canGetChannelData(int32_t channel, int32_t item, void* buffer,
-                              uint32_t size) override {
+    int32_t canGetChannelData(int32_t channel, int32_t item, void* buffer, uint32_t size) override {
         return ::canGetChannelData(channel, item, buffer, size);
     }
     int32_t canOpenChannel(int32_t channel, int32_t flags) override {
@@ -38,12 +37,11 @@ class Ostrel32Library : public IChannelLibrary {
     int32_t zmScriptRequestText(int32_t h, uint32_t target, uint32_t mode) override {
         return ::zmScriptRequestText(h, target, mode);
     }
-    int32_t zmScriptGetText(int32_t h, int32_t* slot, uint32_t* time, uint32_t* flags,
-                            char* buffer, uint32_t size) override {
+    int32_t zmScriptGetText(int32_t h, int32_t* slot, uint32_t* time, uint32_t* flags, char* buffer,
+                            uint32_t size) override {
         return ::zmScriptGetText(h, slot, time, flags, buffer, size);
     }
-    int64_t zmScriptEnvvarOpen(int32_t h, const char* name, int32_t* type,
-                               int32_t* size) override {
+    int64_t zmScriptEnvvarOpen(int32_t h, const char* name, int32_t* type, int32_t* size) override {
         return ::zmScriptEnvvarOpen(h, name, type, size);
     }
     int32_t zmScriptEnvvarClose(int64_t v) override { return ::zmScriptEnvvarClose(v); }
@@ -59,8 +57,7 @@ class Ostrel32Library : public IChannelLibrary {
     int32_t zmScriptEnvvarSetFloat(int64_t v, float value) override {
         return ::zmScriptEnvvarSetFloat(v, value);
     }
-    int32_t zmScriptEnvvarGetData(int64_t v, void* buffer, int32_t start,
-                                  int32_t length) override {
+    int32_t zmScriptEnvvarGetData(int64_t v, void* buffer, int32_t start, int32_t length) override {
         return ::zmScriptEnvvarGetData(v, buffer, start, length);
     }
     int32_t zmScriptEnvvarSetData(int64_t v, const void* buffer, int32_t start,

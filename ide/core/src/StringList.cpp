@@ -7,10 +7,9 @@
 namespace zide {
 
 bool TSortedStringList::Add(const std::string& text) {
-    auto pos = std::lower_bound(items_.begin(), items_.end(), text,
-                                [](const std::string& a, const std::string& b) {
-                                    return CompareText(a, b) < 0;
-                                });
+    auto pos = std::lower_bound(
+        items_.begin(), items_.end(), text,
+        [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     if (pos != items_.end() && CompareText(*pos, text) == 0)
         return false;
     items_.insert(pos, text);

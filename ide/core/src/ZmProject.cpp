@@ -29,7 +29,8 @@ void TZmProject::Load(const std::string& FileName) {
     std::string source = ini.ReadString("Project", "Sourcefile", "");
     ProjCmpOptSrcRelFile.clear();
     if (!source.empty())
-        ProjCmpOptSrcRelFile = ExtractRelativePath(ProjPath, ExpandFileName(JoinPath(ProjPath, source)));
+        ProjCmpOptSrcRelFile =
+            ExtractRelativePath(ProjPath, ExpandFileName(JoinPath(ProjPath, source)));
 
     ProjDbcFileList.Clear();
     for (std::string entry : SplitDelimited(ini.ReadString("Project", "Databasefiles", ""))) {

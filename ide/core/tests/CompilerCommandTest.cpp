@@ -15,10 +15,9 @@ TEST(CompilerVersionGate, OutputOptionFrom8_29_884On) {
         const char* version;
         bool takes;
     } cases[] = {
-        {"8.29.884", true},        {"8.29.883", false},   {"8.28.999", false},
-        {"8.29.884.1", false},     {"9.0.0", true},       {"8.30.0", true},
-        {"8.29.884 (BETA)", true}, {"7.99.999", false},   {"N/A", false},
-        {"", false},               {"3.13.305", false},
+        {"8.29.884", true}, {"8.29.883", false}, {"8.28.999", false},       {"8.29.884.1", false},
+        {"9.0.0", true},    {"8.30.0", true},    {"8.29.884 (BETA)", true}, {"7.99.999", false},
+        {"N/A", false},     {"", false},         {"3.13.305", false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -57,7 +56,9 @@ TEST(CompilerVersionGate, DamagedImagesReadAsNotAvailable) {
 
 namespace {
 
-std::string Q(const std::string& s) { return "\"" + s + "\""; }
+std::string Q(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 TZmProject projectIn(const std::string& folder) {
     TZmProject p;
@@ -80,9 +81,10 @@ TEST(CompilerCommandLine, OptionsInTheirFixedOrder) {
     p.SetDbFileList(w + "z.dbc", "");
     p.SetDbFileList(w + "body.dbc", "ecu");
     std::string cmd = BuildCompilerCommandLine(p, w + "qsc.exe", true);
-    EXPECT_EQ(cmd, Q(w + "qsc.exe") + " -o" + Q(w + "out") + " -v -addsrc -pkey=2 -skey=0x5E9D07B6 " +
-                       "-comment=\"abc\" -dbase=" + Q("ecu@" + w + "body.dbc") + " -dbase=" +
-                       Q(w + "z.dbc") + " " + Q(w + "prog.q"));
+    EXPECT_EQ(cmd, Q(w + "qsc.exe") + " -o" + Q(w + "out") +
+                       " -v -addsrc -pkey=2 -skey=0x5E9D07B6 " +
+                       "-comment=\"abc\" -dbase=" + Q("ecu@" + w + "body.dbc") +
+                       " -dbase=" + Q(w + "z.dbc") + " " + Q(w + "prog.q"));
 }
 
 TEST(CompilerCommandLine, ShortCommentsAndAbsentKeysAreLeftOut) {
@@ -93,7 +95,8 @@ TEST(CompilerCommandLine, ShortCommentsAndAbsentKeysAreLeftOut) {
     std::string cmd = BuildCompilerCommandLine(p, "qsc", false);
     EXPECT_EQ(cmd, std::string("\"qsc\" -pkey=2 ") + Q(w + "prog.q"));
     p.ProjCmpOptEncrypt = false;
-    p.ProjCmpOptEncKey = std::string(1, 'k'); // (a literal assignment trips the cross compiler's restrict check)
+    p.ProjCmpOptEncKey =
+        std::string(1, 'k'); // (a literal assignment trips the cross compiler's restrict check)
     EXPECT_EQ(BuildCompilerCommandLine(p, "qsc", false), std::string("\"qsc\" ") + Q(w + "prog.q"));
 }
 

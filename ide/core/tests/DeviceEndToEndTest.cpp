@@ -114,10 +114,12 @@ TEST_F(DeviceEndToEnd, SelectorOffersTheChannelsOfScriptCapableDevicesOnly) {
 }
 
 TEST_F(DeviceEndToEnd, DownloadRunPollAndStopInTheProjectSlot) {
-    view.container = dir.write("prog.qxe", QxeBuilder().version().key().data(5, "code").end().bytes);
+    view.container =
+        dir.write("prog.qxe", QxeBuilder().version().key().data(5, "code").end().bytes);
     session.PopulateInterfaceCombo();
     session.Start();
-    ASSERT_TRUE(view.reports.empty()) << view.reports[0].ErrorMsg[0] << " " << view.reports[0].RetValue;
+    ASSERT_TRUE(view.reports.empty())
+        << view.reports[0].ErrorMsg[0] << " " << view.reports[0].RetValue;
     EXPECT_TRUE(session.FHwScriptRunning);
     {
         zsim::Machine::Lock lock(zsim::Machine::current());

@@ -79,7 +79,10 @@ TEST_F(DeviceSessionTest, SelectorListsScriptCapableChannelsOnly) {
     EXPECT_TRUE(session.Fdeviceonline);
     EXPECT_EQ(view.serial, "Serial Number: 10234");
     EXPECT_EQ(settings.Fchannel, 0);
-    EXPECT_EQ(session.Fchan_info, "4114" "365345" "10234" "0");
+    EXPECT_EQ(session.Fchan_info, "4114"
+                                  "365345"
+                                  "10234"
+                                  "0");
 }
 
 TEST_F(DeviceSessionTest, NoScriptCapableChannel) {
@@ -117,9 +120,12 @@ TEST_F(DeviceSessionTest, GoingOnlineOpensWithTheProjectSlotAndSubscribes) {
     EXPECT_TRUE(session.isHwOnline());
     EXPECT_EQ(view.envvarOnline, std::vector<bool>{true});
     std::vector<std::string> expected = {
-        "canOpenChannel(0,1)",           "zmScriptRequestText(0,0,2)",
-        "zmScriptRequestText(0,1,1)",    "zmScriptRequestText(0,2,2)",
-        "zmScriptRequestText(0,3,2)",    "zmScriptRequestText(0,300000FF,2)",
+        "canOpenChannel(0,1)",
+        "zmScriptRequestText(0,0,2)",
+        "zmScriptRequestText(0,1,1)",
+        "zmScriptRequestText(0,2,2)",
+        "zmScriptRequestText(0,3,2)",
+        "zmScriptRequestText(0,300000FF,2)",
         "zmScriptRequestText(0,200000FF,1)",
     };
     EXPECT_EQ(lib.calls, expected);
@@ -169,7 +175,8 @@ TEST_F(DeviceSessionTest, StartCompilesDownloadsAndRunsThenStopsOnTheSecondPress
     session.Start();
     std::vector<std::string> order;
     for (const std::string& c : lib.calls)
-        if (c.rfind("zmScriptRequestText(0,0", 0) != 0 && c.find("RequestText") == std::string::npos)
+        if (c.rfind("zmScriptRequestText(0,0", 0) != 0 &&
+            c.find("RequestText") == std::string::npos)
             order.push_back(c);
     EXPECT_EQ(order, (std::vector<std::string>{"zmScriptStop(0,1,0)", "Compile",
                                                "zmScriptLoadFile(0,1,/w/prog.qxe)",
@@ -251,8 +258,8 @@ TEST_F(DeviceSessionTest, KeyEventsOnlyWhileOnlineAndWithAKey) {
     lib.eventStatus = -31;
     session.SendKey("c", 99, "c");
     ASSERT_EQ(view.reports.size(), 1u);
-    EXPECT_EQ(view.reports[0].Params, (std::vector<std::string>{"Ostrel Handle", "Slot1",
-                                                                "zmEVENT_TYPE_KEY", "c", "0"}));
+    EXPECT_EQ(view.reports[0].Params,
+              (std::vector<std::string>{"Ostrel Handle", "Slot1", "zmEVENT_TYPE_KEY", "c", "0"}));
 }
 
 TEST_F(DeviceSessionTest, UntickingASlotWhileOnlineResendsEveryRequest) {
@@ -265,11 +272,11 @@ TEST_F(DeviceSessionTest, UntickingASlotWhileOnlineResendsEveryRequest) {
     for (const std::string& c : lib.calls)
         if (c.rfind("zmScriptRequestText", 0) == 0)
             requests.push_back(c);
-    EXPECT_EQ(requests, (std::vector<std::string>{
-                            "zmScriptRequestText(0,0,2)", "zmScriptRequestText(0,1,1)",
-                            "zmScriptRequestText(0,2,2)", "zmScriptRequestText(0,3,2)",
-                            "zmScriptRequestText(0,300000FF,2)",
-                            "zmScriptRequestText(0,200000FF,1)"}));
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{"zmScriptRequestText(0,0,2)", "zmScriptRequestText(0,1,1)",
+                                        "zmScriptRequestText(0,2,2)", "zmScriptRequestText(0,3,2)",
+                                        "zmScriptRequestText(0,300000FF,2)",
+                                        "zmScriptRequestText(0,200000FF,1)"}));
 }
 
 TEST_F(DeviceSessionTest, ErrorSubscriptionButtonWhileOfflineGoesOnline) {

@@ -67,7 +67,8 @@ TEST_F(EnvvarTest, RefreshWhileOfflineSetsEveryValueToUnknown) {
     EXPECT_FALSE(view.onlineControls);
     c.Refresh();
     EXPECT_EQ(rec("speed").eValue, "Unknown");
-    EXPECT_EQ(view.errors, std::vector<std::string>{"Could not read any envvar, device is not online."});
+    EXPECT_EQ(view.errors,
+              std::vector<std::string>{"Could not read any envvar, device is not online."});
 }
 
 TEST_F(EnvvarTest, RefreshReadsTypesAndValuesByDeviceType) {
@@ -92,8 +93,9 @@ TEST_F(EnvvarTest, SettingAnIntegerWithATextThatIsNoNumber) {
     TEnvvarControl c(lib, project, &handle, view);
     std::string text = "12x";
     c.SetValue("speed", "int", text);
-    EXPECT_EQ(view.errors, std::vector<std::string>{
-                               "Setting envvar of type int failed: '12x' is not a valid integer value."});
+    EXPECT_EQ(view.errors,
+              std::vector<std::string>{
+                  "Setting envvar of type int failed: '12x' is not a valid integer value."});
     EXPECT_FALSE(lib.called("zmScriptEnvvarSetInt"));
     EXPECT_TRUE(lib.called("zmScriptEnvvarClose(speed)"));
     text = "";
@@ -135,13 +137,13 @@ TEST_F(EnvvarTest, UnknownTypesAndUnknownNames) {
     TEnvvarControl c(lib, project, &handle, view);
     std::string text = "1";
     c.SetValue("odd", "Unknown", text);
-    EXPECT_EQ(view.errors, (std::vector<std::string>{
-                               "Unknown envvar type \"Unknown\". Cannot set value.",
-                               "Failed to set odd to 1. Status: -900"}));
+    EXPECT_EQ(view.errors,
+              (std::vector<std::string>{"Unknown envvar type \"Unknown\". Cannot set value.",
+                                        "Failed to set odd to 1. Status: -900"}));
     view.errors.clear();
     c.SetValue("gone", "Unknown", text);
-    EXPECT_EQ(view.errors, std::vector<std::string>{
-                               "zmScriptEnvvarOpenValue(0, \"gone\"...) failed with -32."});
+    EXPECT_EQ(view.errors,
+              std::vector<std::string>{"zmScriptEnvvarOpenValue(0, \"gone\"...) failed with -32."});
 }
 
 TEST_F(EnvvarTest, NotificationRefreshesTheListOnTheWindowThread) {
@@ -179,8 +181,9 @@ TEST_F(EnvvarTest, RemovingTheCallbackAfterGoingOfflineFailsAndSaysSo) {
         lib.canClose(registered);
         handle = -1; // offline; then the window goes with its project
     }
-    EXPECT_EQ(view.errors, std::vector<std::string>{
-                               "Failed to remove callback, zmSetNotifyCallback(-1 ...) resulted in: -10"});
+    EXPECT_EQ(view.errors,
+              std::vector<std::string>{
+                  "Failed to remove callback, zmSetNotifyCallback(-1 ...) resulted in: -10"});
     // The library still holds the callback: a late notification must find
     // nothing to do rather than a window that is gone.
     lib.notify(16);

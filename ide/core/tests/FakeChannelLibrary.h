@@ -57,8 +57,7 @@ class FakeChannelLibrary : public zide::IChannelLibrary {
         *count = static_cast<int32_t>(channels.size());
         return 0;
     }
-    int32_t canGetChannelData(int32_t channel, int32_t item, void* buffer,
-                              uint32_t size) override {
+    int32_t canGetChannelData(int32_t channel, int32_t item, void* buffer, uint32_t size) override {
         if (channel < 0 || channel >= static_cast<int32_t>(channels.size()))
             return -3;
         const FakeChannel& c = channels[size_t(channel)];
@@ -122,8 +121,8 @@ class FakeChannelLibrary : public zide::IChannelLibrary {
         return 0;
     }
     int32_t zmScriptLoadFile(int32_t h, int32_t slot, const char* path) override {
-        calls.push_back("zmScriptLoadFile(" + std::to_string(h) + "," + std::to_string(slot) +
-                        "," + path + ")");
+        calls.push_back("zmScriptLoadFile(" + std::to_string(h) + "," + std::to_string(slot) + "," +
+                        path + ")");
         return valid(h) ? loadStatus : -10;
     }
     int32_t zmScriptStart(int32_t h, int32_t slot) override {
@@ -149,8 +148,8 @@ class FakeChannelLibrary : public zide::IChannelLibrary {
                         std::to_string(mode) + ")");
         return valid(h) ? textStatus : -10;
     }
-    int32_t zmScriptGetText(int32_t h, int32_t* slot, uint32_t* time, uint32_t* flags,
-                            char* buffer, uint32_t size) override {
+    int32_t zmScriptGetText(int32_t h, int32_t* slot, uint32_t* time, uint32_t* flags, char* buffer,
+                            uint32_t size) override {
         if (!valid(h))
             return -10;
         if (texts.empty())
@@ -163,8 +162,7 @@ class FakeChannelLibrary : public zide::IChannelLibrary {
         std::strncpy(buffer, t.text.c_str(), size);
         return 0;
     }
-    int64_t zmScriptEnvvarOpen(int32_t h, const char* name, int32_t* type,
-                               int32_t* size) override {
+    int64_t zmScriptEnvvarOpen(int32_t h, const char* name, int32_t* type, int32_t* size) override {
         if (!valid(h))
             return -10;
         auto it = envvars.find(name);
@@ -202,8 +200,7 @@ class FakeChannelLibrary : public zide::IChannelLibrary {
         envvars[var(v)].f = value;
         return 0;
     }
-    int32_t zmScriptEnvvarGetData(int64_t v, void* buffer, int32_t start,
-                                  int32_t length) override {
+    int32_t zmScriptEnvvarGetData(int64_t v, void* buffer, int32_t start, int32_t length) override {
         const std::string& b = envvars[var(v)].bytes;
         std::memcpy(buffer, b.data() + start, std::min<size_t>(size_t(length), b.size()));
         return 0;

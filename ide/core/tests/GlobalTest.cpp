@@ -8,7 +8,9 @@ using namespace zide;
 
 namespace {
 
-std::string N(const std::string& p) { return NativePath(p); }
+std::string N(const std::string& p) {
+    return NativePath(p);
+}
 
 } // namespace
 
@@ -32,17 +34,15 @@ TEST(PathRules, RelativePathsClimbOutOfTheBaseFolder) {
     struct Case {
         const char *base, *dest, *expected;
     } cases[] = {
-        {"/p/", "/p/a.q", "a.q"},
-        {"/p/", "/p/src/a.q", "src/a.q"},
-        {"/p/x/", "/p/y/a.q", "../y/a.q"},
-        {"/p/x/y/", "/q/a.q", "../../../q/a.q"},
+        {"/p/", "/p/a.q", "a.q"},          {"/p/", "/p/src/a.q", "src/a.q"},
+        {"/p/x/", "/p/y/a.q", "../y/a.q"}, {"/p/x/y/", "/q/a.q", "../../../q/a.q"},
         {"/p/proj.qprj", "/p/a.q", "a.q"}, // a file as base: its folder
-        {"/p/", "/P/a.q", nullptr},         // another folder where names keep their case
+        {"/p/", "/P/a.q", nullptr},        // another folder where names keep their case
     };
     for (const Case& c : cases) {
-        std::string expected = c.expected ? N(c.expected)
+        std::string expected = c.expected                         ? N(c.expected)
                                : zplat::nativeSeparator() == '\\' ? std::string("a.q")
-                                                                   : N("../P/a.q");
+                                                                  : N("../P/a.q");
         EXPECT_EQ(ExtractRelativePath(N(c.base), N(c.dest)), expected) << c.dest;
     }
     EXPECT_EQ(ExtractRelativePath("", N("/p/a.q")), N("/p/a.q"));
@@ -65,10 +65,18 @@ TEST(Numbers, IntegersAsTheNumberEditsTakeThem) {
         bool ok;
         int32_t value;
     } cases[] = {
-        {"12", true, 12},          {"-7", true, -7},          {" 3", true, 3},
-        {"$1F", true, 31},         {"0x10", true, 16},        {"2147483647", true, 2147483647},
-        {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"12x", false, 0},
-        {"", false, 0},            {"3 ", false, 0},          {"-", false, 0},
+        {"12", true, 12},
+        {"-7", true, -7},
+        {" 3", true, 3},
+        {"$1F", true, 31},
+        {"0x10", true, 16},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"12x", false, 0},
+        {"", false, 0},
+        {"3 ", false, 0},
+        {"-", false, 0},
     };
     for (const Case& c : cases) {
         int32_t v = 0;

@@ -10,7 +10,9 @@ using namespace zide;
 
 namespace {
 
-std::string sep() { return std::string(1, zplat::nativeSeparator()); }
+std::string sep() {
+    return std::string(1, zplat::nativeSeparator());
+}
 
 } // namespace
 

@@ -18,7 +18,9 @@ class QxeBuilder {
     QxeBuilder& version(uint32_t magic = 0xEBA7ACA4u) {
         return words({36, 1, magic, 1, 0, 0, 3, 13, 305});
     }
-    QxeBuilder& key(uint32_t encryption = 0) { return words({16, 6, encryption ? 2u : 0u, encryption}); }
+    QxeBuilder& key(uint32_t encryption = 0) {
+        return words({16, 6, encryption ? 2u : 0u, encryption});
+    }
     QxeBuilder& date(uint32_t y, uint32_t mo, uint32_t d, uint32_t h, uint32_t mi, uint32_t s) {
         return words({32, 3, y, mo, d, h, mi, s});
     }

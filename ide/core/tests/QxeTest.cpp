@@ -152,10 +152,10 @@ TEST(QxeInspector, DeciphersWithTheKeyAsTheCompilerPaddedIt) {
     struct Case {
         std::string keyBytes, typed;
     } cases[] = {
-        {"abcde", "abcde"},                  // five bytes: padded to eight
-        {"wordofhazel", "wordofhazel"},      // eleven: padded to twelve
-        {"\x5e\x9d\x07\xb6", "0x5E9D07B6"},  // hexadecimal, a whole word
-        {"\x5e\x9d\x07", "0x5e9d07"},        // hexadecimal, three bytes
+        {"abcde", "abcde"},                 // five bytes: padded to eight
+        {"wordofhazel", "wordofhazel"},     // eleven: padded to twelve
+        {"\x5e\x9d\x07\xb6", "0x5E9D07B6"}, // hexadecimal, a whole word
+        {"\x5e\x9d\x07", "0x5e9d07"},       // hexadecimal, three bytes
     };
     for (const Case& c : cases) {
         std::string file = dir.write("e.qxe", QxeBuilder()
@@ -180,8 +180,7 @@ TEST(QxeInspector, DeciphersWithTheKeyAsTheCompilerPaddedIt) {
 TEST(QxeInspector, BadHexadecimalKeyKeepsTheSourceText) {
     TempFolder dir;
     std::string file = dir.write(
-        "e.qxe",
-        QxeBuilder().version().key(1).encipheredSource("secret", "k").end().bytes);
+        "e.qxe", QxeBuilder().version().key(1).encipheredSource("secret", "k").end().bytes);
     TQxeViewerModel v;
     ASSERT_EQ(v.OpenQxeFile(file), 0);
     std::string before = v.SourceText(), error;

@@ -1,16 +1,16 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMenu>
-#include <QPushButton>
-#include <QToolButton>
-#include <QComboBox>
 #include <QLineEdit>
-#include <QCheckBox>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,9 @@ using namespace zide;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -82,9 +84,9 @@ TEST_F(MainWindowTest, StartsWithOneNewEditorAnUnsavedProjectAndTheDeviceSelecte
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirCaptions) {
-    EXPECT_EQ(menuItems("&File"), (QStringList{"New", "Open", "Save", "Save As", "Save All",
-                                               "Close", "Close All", "-", "Preferences...", "-",
-                                               "E&xit"}));
+    EXPECT_EQ(menuItems("&File"),
+              (QStringList{"New", "Open", "Save", "Save As", "Save All", "Close", "Close All", "-",
+                           "Preferences...", "-", "E&xit"}));
     EXPECT_EQ(menuItems("&Run"), (QStringList{"&Compile", "&Download", "&Run", "&Stop", "-",
                                               "Go O&nline", "Go O&ffline"}));
     EXPECT_EQ(menuItems("&Project"),
@@ -209,7 +211,7 @@ TEST_F(MainWindowTest, DatabaseEditorThatCannotStartOffersPreferences) {
     form->FSettings.FDozovaze_path = dir.file("nowhere/sigmap");
     zplat::setShellExecuteRequestHook([](const zplat::ShellExecuteRequest& r) -> intptr_t {
         EXPECT_EQ(r.verb, "open");
-        EXPECT_NE(r.parameters.find("\"") , std::string_view::npos); // the path has a blank
+        EXPECT_NE(r.parameters.find("\""), std::string_view::npos); // the path has a blank
         return 2;
     });
     form->OpenFile(q(dir.write("my db.dbc", "")));
@@ -222,7 +224,8 @@ TEST_F(MainWindowTest, DatabaseEditorThatCannotStartOffersPreferences) {
 
 TEST_F(MainWindowTest, WhatsThisWithoutTheHelpFileSaysSo) {
     TErrorReport r;
-    r.ErrorMsg = {"Failed to start program", "Hint: the chosen slot might be e.g. running a program"};
+    r.ErrorMsg = {"Failed to start program",
+                  "Hint: the chosen slot might be e.g. running a program"};
     r.FuncName = "zmScriptStart";
     r.Params = {"Ostrel Handle", "Slot 0"};
     r.RetValue = "Script not running";

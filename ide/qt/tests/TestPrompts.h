@@ -10,7 +10,7 @@ class TestPrompts : public zide::TUiPrompts {
     TestPrompts() { zide::SetPrompts(this); }
     ~TestPrompts() override { zide::SetPrompts(nullptr); }
 
-    QStringList messages;  // "kind: text" of messages, questions and about boxes
+    QStringList messages;              // "kind: text" of messages, questions and about boxes
     std::deque<zide::TAnswer> answers; // for questions; empty: No
     std::deque<QString> files;         // for file dialogs; empty: cancelled
     std::deque<QString> inputs;        // for input boxes; empty: cancelled

@@ -35,8 +35,8 @@ TEST(IncludeScan, FollowsQuotedIncludesFromTheSourceFolder) {
     dir.write("c.q", "");
     Scan s = scan(p);
     EXPECT_TRUE(s.messages.empty());
-    EXPECT_EQ(s.includes, (std::vector<std::string>{dir.file("b.q"), dir.file("c.q"),
-                                                    dir.file("lib/a.q")}));
+    EXPECT_EQ(s.includes,
+              (std::vector<std::string>{dir.file("b.q"), dir.file("c.q"), dir.file("lib/a.q")}));
 }
 
 TEST(IncludeScan, SelfIncludeIsRecursionAndARepeatedLineIsADuplicate) {

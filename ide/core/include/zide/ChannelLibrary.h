@@ -51,8 +51,8 @@ class IChannelLibrary {
     virtual int32_t zmScriptSendEvent(int32_t handle, int32_t slot, int32_t eventType,
                                       int32_t eventNumber, uint32_t data) = 0;
     virtual int32_t zmScriptRequestText(int32_t handle, uint32_t target, uint32_t mode) = 0;
-    virtual int32_t zmScriptGetText(int32_t handle, int32_t* slot, uint32_t* time,
-                                    uint32_t* flags, char* buffer, uint32_t bufferSize) = 0;
+    virtual int32_t zmScriptGetText(int32_t handle, int32_t* slot, uint32_t* time, uint32_t* flags,
+                                    char* buffer, uint32_t bufferSize) = 0;
 
     virtual int64_t zmScriptEnvvarOpen(int32_t handle, const char* name, int32_t* type,
                                        int32_t* size) = 0;

@@ -22,7 +22,7 @@ struct TErrorReport {
 // first zero byte.
 std::string GetOstrelErrorText(IChannelLibrary& library, int32_t status);
 
-extern const char* const kErrorReportCaption;    // "Zelmar VYR: Error"
+extern const char* const kErrorReportCaption;     // "Zelmar VYR: Error"
 extern const char* const kErrorReportHelpMissing; // shown when the help file is missing
 
 } // namespace zide

@@ -22,8 +22,7 @@ class TIniFile {
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     // A value that is no integer gives the default.
-    int32_t ReadInteger(std::string_view section, std::string_view key,
-                        int32_t defaultValue) const;
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     bool SectionExists(std::string_view section) const;
