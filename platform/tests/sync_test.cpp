@@ -109,6 +109,23 @@ TEST(Event, HandleValuesAreUniqueAndDieWithTheEvent) {
     EXPECT_FALSE(Event::setByHandle(0));
 }
 
+TEST(Event, AnOpenedHandleIsTheSameEvent) {
+    Event original;
+    ASSERT_TRUE(original.create(false, false));
+    Event opened;
+    ASSERT_TRUE(opened.openHandle(original.handleValue()));
+    EXPECT_NE(opened.handleValue(), original.handleValue());
+    ASSERT_TRUE(original.set());
+    EXPECT_EQ(opened.wait(0), WaitResult::Signaled);
+    EXPECT_EQ(original.wait(0), WaitResult::Timeout) << "one auto-reset event";
+    opened.close();
+    // Closing the opened handle leaves the event and its first handle alone.
+    EXPECT_TRUE(Event::setByHandle(original.handleValue()));
+    EXPECT_EQ(original.wait(0), WaitResult::Signaled);
+    Event none;
+    EXPECT_FALSE(none.openHandle(0));
+}
+
 TEST(Event, BadWaitsFail) {
     Event open, closed;
     ASSERT_TRUE(open.create(true, true));

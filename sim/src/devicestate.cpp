@@ -228,7 +228,7 @@ bool validDeviceFileName(std::string_view name) {
 }
 
 DeviceStore::DeviceStore(Machine& machine, size_t device)
-    : machine_(machine), desc_(machine.hardware().devices.at(device)),
+    : desc_(machine.hardware().devices.at(device)),
       folder_(zplat::joinPath(zplat::joinPath(machine.directory(), "devices"), desc_.name)) {}
 
 std::string DeviceStore::path(std::string_view file) const {

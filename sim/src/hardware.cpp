@@ -1,5 +1,6 @@
 #include "zsim/hardware.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 

@@ -139,9 +139,14 @@ std::string environmentDirectory() {
 // threads before a DLL is told that the process detaches; joining one then
 // would hang, so the current machine is left as it is.)
 void stopCurrentWatcher() {
-    std::lock_guard<std::mutex> lock(currentMutex());
-    if (gCurrent)
-        gCurrent->stopWatcher();
+    Machine* machine;
+    {
+        // Not held while waiting: a callback that runs now may ask for the machine.
+        std::lock_guard<std::mutex> lock(currentMutex());
+        machine = gCurrent;
+    }
+    if (machine)
+        machine->stopWatcher();
 }
 
 Listener::~Listener() = default;
@@ -672,7 +677,8 @@ int Machine::registerOpen(std::string_view path, uint32_t access, uint32_t share
     int free = -1;
     for (size_t i = 0; i < kOpenEntries; ++i) {
         OpenEntry& e = layout_->opens[i];
-        if (e.inUse && !ownerAlive(e.ownerSlot, e.ownerNonce))
+        // Only an entry that stands in the way is checked for a process that ended.
+        if (e.inUse && key == e.path && !ownerAlive(e.ownerSlot, e.ownerNonce))
             e.inUse = 0;
         if (!e.inUse) {
             if (free < 0)
@@ -692,6 +698,13 @@ int Machine::registerOpen(std::string_view path, uint32_t access, uint32_t share
         if (conflict) {
             *error = 32;
             return -1;
+        }
+    }
+    for (size_t i = 0; free < 0 && i < kOpenEntries; ++i) {
+        OpenEntry& e = layout_->opens[i];
+        if (!ownerAlive(e.ownerSlot, e.ownerNonce)) {
+            e.inUse = 0;
+            free = static_cast<int>(i);
         }
     }
     if (free < 0) {
@@ -745,7 +758,7 @@ void Machine::removeListener(Listener* listener) {
 }
 
 bool Machine::onWatcherThread() const {
-    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(watchMutex_));
+    std::lock_guard<std::mutex> lock(watchMutex_);
     return watcher_.joinable() && std::this_thread::get_id() == watcherId_;
 }
 

@@ -76,6 +76,11 @@ class ZPLAT_API Event {
     uint32_t handleValue() const;
     // Sets the event that has this handle value; false when there is none.
     static bool setByHandle(uint32_t handleValue);
+    // Opens the event of this process that has the handle value, as
+    // DuplicateHandle would: this Event gets a handle of its own to the same
+    // event (a library waits on an event that another module handed it).
+    // False with the last error set when there is none.
+    bool openHandle(uint32_t handleValue);
 
     // Waits until one of the events is signalled; *which is its index (the
     // lowest when several are). Only that event is reset when it resets

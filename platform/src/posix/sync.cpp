@@ -388,6 +388,7 @@ void NamedMutex::close() {
 
 struct Event::Impl {
     std::shared_ptr<EventObject> object;
+    uint32_t handle; // this handle's value (an opened event has its own)
 };
 
 struct EventAccess {
@@ -410,7 +411,8 @@ bool Event::create(bool manualReset, bool initialState) {
         std::lock_guard<std::mutex> l(table.m);
         object->handle = table.allocate();
         table.byHandle[object->handle] = object;
-        impl_ = new Impl{std::move(object)};
+        uint32_t handle = object->handle;
+        impl_ = new Impl{std::move(object), handle};
         return true;
     } catch (...) {
         setLastError(kErrorNotEnoughMemory);
@@ -453,14 +455,14 @@ void Event::close() {
     {
         EventTable& table = eventTable();
         std::lock_guard<std::mutex> l(table.m);
-        table.byHandle.erase(impl_->object->handle);
+        table.byHandle.erase(impl_->handle);
     }
     delete impl_;
     impl_ = nullptr;
 }
 
 uint32_t Event::handleValue() const {
-    return impl_ ? impl_->object->handle : 0;
+    return impl_ ? impl_->handle : 0;
 }
 
 bool Event::setByHandle(uint32_t handleValue) {
@@ -473,6 +475,27 @@ bool Event::setByHandle(uint32_t handleValue) {
     }
     signalEvent(*it->second);
     return true;
+}
+
+bool Event::openHandle(uint32_t handleValue) {
+    close();
+    try {
+        EventTable& table = eventTable();
+        std::lock_guard<std::mutex> l(table.m);
+        auto it = table.byHandle.find(handleValue);
+        if (it == table.byHandle.end()) {
+            setLastError(kErrorInvalidHandle);
+            return false;
+        }
+        std::shared_ptr<EventObject> object = it->second;
+        uint32_t handle = table.allocate();
+        table.byHandle[handle] = object;
+        impl_ = new Impl{std::move(object), handle};
+        return true;
+    } catch (...) {
+        setLastError(kErrorNotEnoughMemory);
+        return false;
+    }
 }
 
 WaitResult Event::waitAny(Event* const* events, size_t count, uint32_t timeoutMs, size_t* which) {

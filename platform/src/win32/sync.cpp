@@ -156,6 +156,19 @@ bool Event::setByHandle(uint32_t handleValue) {
     return SetEvent(h) != 0;
 }
 
+bool Event::openHandle(uint32_t handleValue) {
+    close();
+    HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(static_cast<int32_t>(handleValue)));
+    HANDLE dup = nullptr;
+    if (handleValue == 0 || !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, 0,
+                                             FALSE, DUPLICATE_SAME_ACCESS)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    impl_ = new Impl{dup};
+    return true;
+}
+
 WaitResult Event::waitAny(Event* const* events, size_t count, uint32_t timeoutMs, size_t* which) {
     if (!events || count == 0 || count > kMaxWaitObjects) {
         SetLastError(ERROR_INVALID_PARAMETER);

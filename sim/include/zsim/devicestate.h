@@ -90,7 +90,6 @@ class ZSIM_API DeviceStore {
     std::string volumePath() const;
 
   private:
-    Machine& machine_;
     const DeviceDesc& desc_;
     std::string folder_;
 };

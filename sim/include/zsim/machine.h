@@ -250,7 +250,7 @@ class ZSIM_API Machine {
     std::shared_ptr<const Faults> faults_;
     std::mutex faultMutex_;
 
-    std::mutex watchMutex_;
+    mutable std::mutex watchMutex_;
     std::condition_variable watchCv_;
     std::condition_variable roundDone_;
     std::condition_variable changed_;
