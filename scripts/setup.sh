@@ -1,13 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages the kit needs, only those that are missing.
-#   scripts/setup.sh build   compilers, CMake, Ninja, Bison
+#   scripts/setup.sh build   compilers, CMake, Ninja, Bison, pkg-config, Qt 6 Widgets,
+#                            QScintilla (Qt 6) and PCRE2 for the development environment
 #   scripts/setup.sh test    build + GoogleTest + the Windows cross build and wine
 #                            + a decimal-comma locale (de_DE.UTF-8) for a test
 set -eu
 
 profile=${1:-build}
 
-pkgs="build-essential cmake ninja-build bison"
+pkgs="build-essential cmake ninja-build bison pkg-config qt6-base-dev libqscintilla2-qt6-dev libpcre2-dev"
 case "$profile" in
   build) ;;
   test) pkgs="$pkgs libgtest-dev libgmock-dev googletest libbenchmark-dev tcc mingw-w64 wine wine32:i386 wine64 locales" ;;

@@ -1,0 +1,7 @@
+#include "zplat/shellnotify.h"
+
+namespace zplat {
+
+void notifyAssociationsChanged() {}
+
+} // namespace zplat
