@@ -48,8 +48,11 @@ CommandInterpreter::CommandInterpreter(ProgramState& state, std::vector<std::str
     : out_(state), args_(std::move(args)), channel_(channel) {}
 
 void CommandInterpreter::check(canStatus status, const char* name) {
-    if (status == canOK)
-        return;
+    if (status != canOK)
+        report(status, name);
+}
+
+void CommandInterpreter::report(canStatus status, const char* name) {
     char text[kErrorTextBytes] = {};
     canGetErrorText(status, text, sizeof text);
     text[sizeof text - 1] = 0;
@@ -64,7 +67,7 @@ int CommandInterpreter::run() {
     handle_ = canOpenChannel(channel_, kOpenFlags);
     out_.print(kVeryVerbose, "canOpenChannel(%d, %d)\n", channel_, kOpenFlags);
     if (handle_ < 0) {
-        check(handle_, "canOpenChannel");
+        report(handle_, "canOpenChannel");
         check(canUnloadLibrary(), "canUnloadLibrary");
         return stopWith(kStopOpenChannel);
     }
@@ -323,12 +326,9 @@ CommandInterpreter::Stop CommandInterpreter::execute(const std::string& arg) {
                    static_cast<int>(name.size()), type, size, static_cast<long long>(envvar_));
         out_.print(kVerbose, "envvar name: %s, type: %d, size: %d, handle: %lld\n", name.c_str(),
                    type, size, static_cast<long long>(envvar_));
-        if (envvar_ < 0) {
-            // The status is the low word; a negative handle is a failure even
-            // when that word is 0.
-            canStatus st = static_cast<canStatus>(static_cast<uint32_t>(envvar_));
-            check(st == canOK ? canERR_BADARG : st, "zmScriptEnvvarOpen");
-        }
+        // Any negative handle is a failure, reported with its low word.
+        if (envvar_ < 0)
+            report(static_cast<canStatus>(static_cast<uint32_t>(envvar_)), "zmScriptEnvvarOpen");
         return {};
     }
     if (arg == "-evclose") {
@@ -522,8 +522,9 @@ void CommandInterpreter::listen(int32_t seconds) {
     if (errors != canOK)
         return;
 
-    out_.print(kNormal, "\n--- Start listening for %d s\n", seconds);
+    // Listening from the moment the line shows, for whoever waits for it.
     out_.listening = true;
+    out_.print(kNormal, "\n--- Start listening for %d s\n", seconds);
     uint32_t start = zplat::tickCount();
     // -1 s is "forever": about 49.7 days of the 32-bit tick count.
     uint32_t limit = static_cast<uint32_t>(seconds) * 1000u;

@@ -153,7 +153,11 @@ bool ProgramState::onConsoleEvent(zplat::ConsoleEvent event) {
 }
 
 bool consoleControlHandler(zplat::ConsoleEvent event) {
-    return ProgramState::instance().onConsoleEvent(event);
+    try {
+        return ProgramState::instance().onConsoleEvent(event);
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace qutil

@@ -59,8 +59,10 @@ class CommandInterpreter {
     Stop readFloat(int stopNumber, float* value);
     Stop readArray(int stopNumber, std::vector<uint8_t>* bytes);
 
-    // Reports a failed call and counts it.
+    // Reports a failed call and counts it: check for a status that may be
+    // canOK, report for one that is a failure whatever its value.
     void check(canStatus status, const char* name);
+    void report(canStatus status, const char* name);
     int stopWith(int number) const { return number * 256 + failures_ % 256; }
 
     ProgramState& out_;
