@@ -181,6 +181,8 @@ ZSIM_API void registerCommonFamily(DriverRegistry& registry);
 // The logger commands, sectors, configuration mode, multi-sector reads and LEDs
 // of a logger's channel paths (src/families/logger.cpp).
 ZSIM_API void registerLoggerFamily(DriverRegistry& registry);
+// The legacy device "\\.\V_CAN" and its ports (src/families/legacy.cpp).
+ZSIM_API void registerLegacyFamily(DriverRegistry& registry);
 
 // The record layouts of the common family.
 constexpr uint32_t kIoctlCardInfo = 0x8000209Cu;
