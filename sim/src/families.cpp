@@ -5,6 +5,7 @@ namespace zsim {
 
 void registerBuiltinFamilies(DriverRegistry& registry) {
     registerCommonFamily(registry);
+    registerChannelFamily(registry);
 }
 
 } // namespace zsim

@@ -178,6 +178,9 @@ class ZSIM_API DriverRegistry {
 ZSIM_API void registerBuiltinFamilies(DriverRegistry& registry);
 // The families themselves.
 ZSIM_API void registerCommonFamily(DriverRegistry& registry);
+// The channel requests of the channel devices and the further requests of a
+// card's information device (families/channel.cpp).
+ZSIM_API void registerChannelFamily(DriverRegistry& registry);
 
 // The record layouts of the common family.
 constexpr uint32_t kIoctlCardInfo = 0x8000209Cu;
