@@ -183,6 +183,9 @@ ZSIM_API void registerCommonFamily(DriverRegistry& registry);
 ZSIM_API void registerLoggerFamily(DriverRegistry& registry);
 // The legacy device "\\.\V_CAN" and its ports (src/families/legacy.cpp).
 ZSIM_API void registerLegacyFamily(DriverRegistry& registry);
+// The channel requests of the channel devices and the further requests of a
+// card's information device (families/channel.cpp).
+ZSIM_API void registerChannelFamily(DriverRegistry& registry);
 
 // The record layouts of the common family.
 constexpr uint32_t kIoctlCardInfo = 0x8000209Cu;
