@@ -742,16 +742,19 @@ void addPortRequests(std::vector<RequestSpec>& r) {
             notify(p);
             return true;
         }));
-    r.push_back(portRequest(
-        0x21, "set receive mode", 1028, 1028, [](RequestContext& ctx, LegacyState&, Port& p) {
-            if (ctx.inWord(0) != 1)
-                return failPort(ctx, p, kWinInvalidParameter, kStatusWrongParameter);
-            // The port is at 4 here, behind the value 1.
-            p.receiveMode[0] = static_cast<uint8_t>(ctx.in[8]);
-            p.receiveMode[1] = static_cast<uint8_t>(ctx.in[9]);
-            p.status = 0;
-            return true;
-        }));
+    r.push_back(request(0x21, "set receive mode", 1028, [](RequestContext& ctx, LegacyState& s) {
+        // The value 1 first, then the port.
+        uint32_t n = ctx.inWord(4);
+        if (n >= kPorts || !s.ports[n].open)
+            return ctx.fail(kWinInvalidHandle);
+        Port& p = s.ports[n];
+        if (ctx.inWord(0) != 1)
+            return failPort(ctx, p, kWinInvalidParameter, kStatusWrongParameter);
+        p.receiveMode[0] = static_cast<uint8_t>(ctx.in[8]);
+        p.receiveMode[1] = static_cast<uint8_t>(ctx.in[9]);
+        p.status = 0;
+        return true;
+    }));
 }
 
 void addChannelRequests(std::vector<RequestSpec>& r) {
