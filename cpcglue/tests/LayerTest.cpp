@@ -107,7 +107,7 @@ TEST_F(Layer, TheLegacyDeviceIsTheRoadOnlyWhereTheDriversHaveNoChannels) {
     EXPECT_EQ(other.vcanOpenDriver(), 1);
     EXPECT_TRUE(other.deviceIoPath());
     for (const zsim::RequestRecord& r : loggedSinceMark("open"))
-        EXPECT_NE(r.target, "\\\\.\\v_can");
+        EXPECT_NE(r.target, cpcglue::kLegacyDevicePath);
 
     // Without them the legacy device; closing it lets the next open decide again.
     cpctest::writeDriverList({});
