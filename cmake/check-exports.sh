@@ -54,8 +54,10 @@ esac
 
 LC_ALL=C sort "$tmp/names" >"$tmp/actual"
 grep -v '^#' "$list" | sed -e 's/[ \t]*$//' -e '/^$/d' >"$tmp/listed"
-sed -e 's/[ \t]*@[0-9]*$//' "$tmp/listed" | LC_ALL=C sort >"$tmp/expected"
-grep '@[0-9]*$' "$tmp/listed" | sed -e 's/[ \t]*@/ @/' | LC_ALL=C sort >"$tmp/wanted" || true
+# An ordinal stands apart from its name: "_f@8" is a decorated name, "f @8" f at ordinal 8.
+sed -e 's/[[:blank:]][[:blank:]]*@[0-9]*$//' "$tmp/listed" | LC_ALL=C sort >"$tmp/expected"
+grep '[[:blank:]]@[0-9]*$' "$tmp/listed" | sed -e 's/[[:blank:]][[:blank:]]*@/ @/' |
+    LC_ALL=C sort >"$tmp/wanted" || true
 if [ -s "$tmp/wanted" ]; then
     if [ "$mode" != pe ]; then
         echo "$list gives ordinals, which only a DLL has" >&2

@@ -65,8 +65,6 @@ int CpcVcanLayer::legacyMaskRequest(uint32_t code, int port, uint32_t mask, cons
 }
 
 int CpcVcanLayer::legacyPortRequest(uint32_t code, int port) {
-    if (port < 0)
-        return 0;
     uint8_t buffer[4];
     putWord(buffer, 0, static_cast<uint32_t>(port));
     return legacyRequest(code, buffer, 4, 0) ? 1 : 0;
@@ -267,7 +265,7 @@ int CpcVcanLayer::vcanOpenPort(int* port, const char* appName, uint32_t accessMa
 int CpcVcanLayer::vcanClosePort(int port) {
     if (deviceIo_)
         return VcanLayer::vcanClosePort(port);
-    return legacyPortRequest(kLegacyClosePort, port);
+    return port < 0 ? 0 : legacyPortRequest(kLegacyClosePort, port);
 }
 
 int CpcVcanLayer::vcanGetPortInfo(int port, NcdPortInfo* info) {
@@ -331,7 +329,7 @@ int CpcVcanLayer::vcanSetTimerRate(int port, uint32_t rate) {
 
 int CpcVcanLayer::vcanResetClock(int port) {
     if (!deviceIo_)
-        return legacyRequest(kLegacyResetClock, &port, 4, 0) ? 1 : 0;
+        return legacyPortRequest(kLegacyResetClock, port);
     vcan::VcanPort* p = valid(port);
     if (!p)
         return 0;

@@ -11,6 +11,7 @@
 #include "CpcTestSupport.h"
 #include "canio/Canio.h"
 #include "cpcglue/CanpcBoard.h"
+#include "zplat/cformat.h"
 #include "zplat/registry.h"
 #include "zplat/trace.h"
 
@@ -26,14 +27,13 @@ int gAnchor;
 // Two cards of the zcany driver, as a test describes them.
 std::string twoCards(uint32_t hwType0, uint32_t hwType1, uint32_t transceiver0a = 0) {
     std::string text = "[machine]\nlegacy_device = yes\n";
-    for (int card = 0; card < 2; ++card) {
-        text += "[device zcany" + std::to_string(card) +
-                "]\ndriver = zcany\ncard = " + std::to_string(card) + "\nproduct = Card " +
-                std::to_string(card) + "\nhw_type = " + std::to_string(card ? hwType1 : hwType0) +
-                "\nchannels = 2\nchannel.a.bus = 0\nchannel.b.bus = 1\nserial = " +
-                std::to_string(500 + card) + "\n";
+    for (uint32_t card = 0; card < 2; ++card) {
+        text += zplat::cformat("[device zcany%u]\ndriver = zcany\ncard = %u\nproduct = Card %u\n"
+                               "hw_type = %u\nchannels = 2\nchannel.a.bus = 0\n"
+                               "channel.b.bus = 1\nserial = %u\n",
+                               card, card, card, card ? hwType1 : hwType0, 500 + card);
         if (card == 0 && transceiver0a)
-            text += "channel.a.transceiver = " + std::to_string(transceiver0a) + "\n";
+            text += zplat::cformat("channel.a.transceiver = %u\n", transceiver0a);
     }
     return text;
 }

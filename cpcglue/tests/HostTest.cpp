@@ -252,29 +252,51 @@ TEST_F(Host, ABoardOnTheDeviceIoRoadMeetsAChannelLibraryClient) {
     EXPECT_EQ(api_.readAc(&r), -1);
 }
 
+// In a process of its own: the simulated drivers of a process keep the
+// hardware they first read, and the legacy device is not in the default one.
 TEST_F(Host, ABoardOnTheLegacyRoadMeetsAChannelLibraryClient) {
     legacyRoad();
     canHandle bus0 = client(kClientBus0), bus1 = client(kClientBus1);
-    startBoard();
-    uint32_t serial = 0;
-    EXPECT_EQ(api_.getSerialNumber(&serial), 0);
-    EXPECT_EQ(serial, 10234u); // zcany0, the legacy driver's first card
-    exchangeFrames(bus0, bus1);
+    simtest::Child host;
+    ASSERT_TRUE(host.start("cpcglue32host", {}));
+    // zcany0 is the legacy driver's first card.
+    ASSERT_TRUE(host.waitFor("start=0,0,0,0 serial=10234\n")) << host.output();
+    ASSERT_TRUE(host.waitFor("send=0\n")) << host.output();
+    int32_t id = 0;
+    uint8_t got[8] = {};
+    uint32_t dlc = 0, flags = 0, time = 0;
+    ASSERT_EQ(canReadWait(bus0, &id, got, &dlc, &flags, &time, 10000), canOK);
+    EXPECT_EQ(id, 0x123);
+    EXPECT_EQ(got[2], 0x33);
+    EXPECT_TRUE(host.waitFor("event kind=3 id=123 len=3 can=1 data=112233\n")) << host.output();
+
+    uint8_t ext[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(canWrite(bus1, 0x1ABCDE, ext, 8, canFRAME_EXTENDED), canOK);
+    EXPECT_TRUE(host.waitFor("event kind=9 id=1abcde len=8 can=2 data=0102030405060708\n"))
+        << host.output();
+    ASSERT_TRUE(host.waitFor("remote=0\n")) << host.output();
+    ASSERT_EQ(canReadWait(bus1, &id, got, &dlc, &flags, &time, 10000), canOK);
+    EXPECT_EQ(id, 0x1FFFFFFF);
+    EXPECT_EQ(flags & (canFRAME_REMOTE | canFRAME_EXTENDED),
+              uint32_t(canFRAME_REMOTE | canFRAME_EXTENDED));
+    EXPECT_TRUE(host.waitFor("event kind=11 id=1fffffff len=4 can=2 data=\n")) << host.output();
+
+    // Timer events at a tenth of the board's rate unit; no channel device owns
+    // the queue here, so there is no clock to read.
+    EXPECT_TRUE(host.waitFor("timer=0\n")) << host.output();
+    EXPECT_TRUE(host.waitFor("event kind=1000 ")) << host.output();
+    EXPECT_TRUE(host.waitFor("time=-1\nclose=0\n")) << host.output();
+    EXPECT_EQ(host.finish(), 0u);
+    std::vector<uint32_t> rates;
+    for (const zsim::RequestRecord& r : loggedSinceMark()) {
+        if (r.key == cpctest::codeText(cpcglue::kLegacySetTimerRate))
+            rates.push_back(cpctest::wordAt(r.in, 4));
+    }
+    EXPECT_EQ(rates, (std::vector<uint32_t>{1000, 0}));
     bool legacyOpened = false;
     for (const zsim::RequestRecord& r : loggedSinceMark("open"))
         legacyOpened |= r.target == cpcglue::kLegacyDevicePath;
     EXPECT_TRUE(legacyOpened);
-
-    // Timer events at a tenth of the board's rate unit reach the board too.
-    EXPECT_EQ(api_.setTimerRate(10000), 0);
-    EXPECT_EQ(cpctest::wordAt(lastInput(0x08142000), 4), 1000u);
-    Record r{};
-    EXPECT_EQ(readEvent(&r), 1000);
-    EXPECT_EQ(api_.setTimerRate(0), 0);
-
-    // No channel device owns the queue here: no clock to read.
-    uint32_t time = 0;
-    EXPECT_EQ(api_.getTime(&time), -1);
 }
 
 TEST_F(Host, MissingBoardStateAndBadArguments) {

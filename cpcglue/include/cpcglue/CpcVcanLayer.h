@@ -130,6 +130,7 @@ class CpcVcanLayer : public vcan::VcanLayer {
     // negative port or an empty mask.
     int legacyMaskRequest(uint32_t code, int port, uint32_t mask, const void* extra = nullptr,
                           uint32_t extraSize = 0);
+    // A request {port} without an answer.
     int legacyPortRequest(uint32_t code, int port);
     // Runs op on every open channel copy a mask selects (device I/O path).
     template <class Op> int forEachChannel(int port, uint32_t mask, Op op);
