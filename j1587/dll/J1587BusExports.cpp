@@ -102,8 +102,8 @@ int ZK_STDCALL j1587ReadTimer(int handle) {
     return guarded([&](j1587::Library& l) { return l.j1587ReadTimer(handle); });
 }
 
-int ZK_STDCALL j1587WriteMessageWait(int handle, uint8_t* data, uint32_t length,
-                                     uint32_t priority, uint32_t timeout) {
+int ZK_STDCALL j1587WriteMessageWait(int handle, uint8_t* data, uint32_t length, uint32_t priority,
+                                     uint32_t timeout) {
     return guarded([&](j1587::Library& l) {
         return l.j1587WriteMessageWait(handle, data, length, priority, timeout);
     });

@@ -9,8 +9,8 @@ class OstrelChannels : public ChannelLibrary {
     void initializeLibrary() override;
     int32_t openChannel(int32_t channel, int32_t flags) override;
     int32_t close(int32_t handle) override;
-    int32_t setBusParams(int32_t handle, int32_t freq, uint32_t tseg1, uint32_t tseg2,
-                         uint32_t sjw, uint32_t samples, uint32_t syncMode) override;
+    int32_t setBusParams(int32_t handle, int32_t freq, uint32_t tseg1, uint32_t tseg2, uint32_t sjw,
+                         uint32_t samples, uint32_t syncMode) override;
     int32_t busOn(int32_t handle) override;
     int32_t read(int32_t handle, uint32_t* id, uint8_t* data, uint32_t* dlc, uint32_t* flags,
                  uint32_t* time) override;

@@ -138,8 +138,7 @@ int Library::j1587OpenChannel(int canChannel, int flags) {
         h.canHandle = -1;
         return result;
     };
-    if (can_.setBusParams(canHandle, kCanBitrate1M, 0, 0, 0, 0, 0) < 0 ||
-        can_.busOn(canHandle) < 0)
+    if (can_.setBusParams(canHandle, kCanBitrate1M, 0, 0, 0, 0, 0) < 0 || can_.busOn(canHandle) < 0)
         return fail(kErrOpen);
     int r = bootCheck(h);
     if (r != kOk) {
@@ -273,8 +272,7 @@ int Library::j1587Configure(int handle, uint32_t flags) {
     if (flags & kConfigGaps)
         flags |= kConfigMid;
     c.configFlags = flags;
-    return j1587_command(*h, 8, {static_cast<uint8_t>(flags & 0xFF), 0, 0, 0, 0, 0}, nullptr,
-                         1000);
+    return j1587_command(*h, 8, {static_cast<uint8_t>(flags & 0xFF), 0, 0, 0, 0, 0}, nullptr, 1000);
 }
 
 int Library::j1587GetCanHandle(int handle, int* canHandle) {

@@ -82,8 +82,8 @@ int Library::j1587WriteMessageWait(int handle, const uint8_t* data, uint32_t len
     return writeLocked(*h, data, length, priority, timeout, start);
 }
 
-int Library::writeLocked(HandleRecord& h, const uint8_t* data, uint32_t length,
-                         uint32_t priority, uint32_t timeout, uint32_t start) {
+int Library::writeLocked(HandleRecord& h, const uint8_t* data, uint32_t length, uint32_t priority,
+                         uint32_t timeout, uint32_t start) {
     Cable& c = *h.cable;
     if (!c.onBus)
         return kErrNotOnBus;
@@ -117,9 +117,8 @@ int Library::writeLocked(HandleRecord& h, const uint8_t* data, uint32_t length,
         }
         while (used < 8 && sent < length)
             segment[used++] = data[sent++];
-        int32_t st =
-            can_.writeWait(h.canHandle, kSegmentId, segment, used, kCanStandard,
-                           kSegmentWriteTimeoutMs);
+        int32_t st = can_.writeWait(h.canHandle, kSegmentId, segment, used, kCanStandard,
+                                    kSegmentWriteTimeoutMs);
         if (st != kCanOk) {
             trace("C: canWriteWait error");
             if (st == kCanErrTimeout) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "CableMachine.h"
-#include "zsim/peer.h"
 #include "zplat/clock.h"
+#include "zsim/peer.h"
 
 namespace cabletest {
 namespace {
@@ -60,14 +60,14 @@ TEST_F(CablePeerTest, CommandsAndTheirAnswers) {
         int status;
         int d0;
     } bootMode[] = {
-        {{1, 9, 0, 0, 0, 0, 0, 0}, 0, 1},        // boot version 1.4.0
-        {{2, 10, 0, 0, 0, 0, 0, 0}, 0, 0x01},    // not running
-        {{8, 11, 0x20, 0, 0, 0, 0, 0}, 2, 0},    // configure needs the application
-        {{0x51, 12, 16, 2, 1, 3, 0, 0}, 0, 0},   // operation mode 2
-        {{0x51, 13, 16, 3, 1, 3, 0, 0}, 5, 0},   // no such mode
+        {{1, 9, 0, 0, 0, 0, 0, 0}, 0, 1},         // boot version 1.4.0
+        {{2, 10, 0, 0, 0, 0, 0, 0}, 0, 0x01},     // not running
+        {{8, 11, 0x20, 0, 0, 0, 0, 0}, 2, 0},     // configure needs the application
+        {{0x51, 12, 16, 2, 1, 3, 0, 0}, 0, 0},    // operation mode 2
+        {{0x51, 13, 16, 3, 1, 3, 0, 0}, 5, 0},    // no such mode
         {{0x51, 14, 17, 0x81, 1, 2, 0, 0}, 4, 0}, // p4 is always 3
-        {{0x51, 15, 19, 1, 1, 3, 0, 0}, 5, 0},   // no such parameter
-        {{0x33, 16, 0, 0, 0, 0, 0, 0}, 1, 0},    // no such command
+        {{0x51, 15, 19, 1, 1, 3, 0, 0}, 5, 0},    // no such parameter
+        {{0x33, 16, 0, 0, 0, 0, 0, 0}, 1, 0},     // no such command
     };
     for (const Case& c : bootMode)
         EXPECT_EQ(answer(c.command), (std::pair<int, int>{c.status, c.d0})) << int(c.command[0]);
@@ -75,10 +75,10 @@ TEST_F(CablePeerTest, CommandsAndTheirAnswers) {
 
     start();
     Case running[] = {
-        {{1, 20, 0, 0, 0, 0, 0, 0}, 0, 2},       // application version 2.3.1
-        {{8, 21, 0x60, 0, 0, 0, 0, 0}, 0, 0},    // configure
+        {{1, 20, 0, 0, 0, 0, 0, 0}, 0, 2},        // application version 2.3.1
+        {{8, 21, 0x60, 0, 0, 0, 0, 0}, 0, 0},     // configure
         {{0x51, 22, 17, 0xA1, 1, 3, 0, 0}, 3, 0}, // parameters only in boot mode
-        {{16, 23, 0, 0, 0, 0, 0, 0}, 0, 0},      // already running
+        {{16, 23, 0, 0, 0, 0, 0, 0}, 0, 0},       // already running
     };
     for (const Case& c : running)
         EXPECT_EQ(answer(c.command), (std::pair<int, int>{c.status, c.d0})) << int(c.command[0]);
@@ -181,9 +181,9 @@ TEST(CablePeerDescription, KeysAreChecked) {
         const char* value;
         bool ok;
     } cases[] = {
-        {"boot_version", "1.2.3", true},  {"boot_version", "1.2", false},
+        {"boot_version", "1.2.3", true},   {"boot_version", "1.2", false},
         {"app_version", "1.2.256", false}, {"application", "stops", true},
-        {"application", "maybe", false},  {"silent", "2, 0x11, cts", true},
+        {"application", "maybe", false},   {"silent", "2, 0x11, cts", true},
         {"silent", "2, x", false},         {"colour", "red", false},
     };
     for (const Case& c : cases) {

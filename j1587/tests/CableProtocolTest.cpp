@@ -51,8 +51,8 @@ TEST_F(LibraryTest, BusOnResetsStartsAndChecksTheCable) {
     for (const zsim::Frame& f : framesSince(kCableBus, head))
         seen.emplace_back(f.id, f.data[0]);
     std::vector<std::pair<uint32_t, uint8_t>> expected = {
-        {0x7FF, 0},  {0x7FF, 17},   {0x7FD, 'L'}, {0x7FF, 1},  {0x7FE, 1}, {0x7FF, 16},
-        {0x7FE, 16}, {0x7FF, 2},    {0x7FE, 2},   {0x7FF, 1},  {0x7FE, 1}};
+        {0x7FF, 0},  {0x7FF, 17}, {0x7FD, 'L'}, {0x7FF, 1}, {0x7FE, 1}, {0x7FF, 16},
+        {0x7FE, 16}, {0x7FF, 2},  {0x7FE, 2},   {0x7FF, 1}, {0x7FE, 1}};
     EXPECT_EQ(seen, expected);
     // Again: bus on can be repeated.
     ASSERT_EQ(lib_.j1587BusOn(h), 0);

@@ -54,8 +54,8 @@ class SteppedChannels : public j1587::ChannelLibrary {
         return real_.openChannel(channel, flags);
     }
     int32_t close(int32_t handle) override { return real_.close(handle); }
-    int32_t setBusParams(int32_t handle, int32_t freq, uint32_t tseg1, uint32_t tseg2,
-                         uint32_t sjw, uint32_t samples, uint32_t syncMode) override {
+    int32_t setBusParams(int32_t handle, int32_t freq, uint32_t tseg1, uint32_t tseg2, uint32_t sjw,
+                         uint32_t samples, uint32_t syncMode) override {
         return real_.setBusParams(handle, freq, tseg1, tseg2, sjw, samples, syncMode);
     }
     int32_t busOn(int32_t handle) override { return real_.busOn(handle); }

@@ -153,8 +153,8 @@ TEST_F(LibraryTest, TheTimeStampIsTakenBackByTheEndFramesOffset) {
         hear({0x80, 1, 0x7F}, {}, 32000);
         Received r = read(h);
         ASSERT_EQ(r.result, 0);
-        uint32_t time = uint32_t(r.info[4]) | uint32_t(r.info[5]) << 8 |
-                        uint32_t(r.info[6]) << 16 | uint32_t(r.info[7]) << 24;
+        uint32_t time = uint32_t(r.info[4]) | uint32_t(r.info[5]) << 8 | uint32_t(r.info[6]) << 16 |
+                        uint32_t(r.info[7]) << 24;
         EXPECT_EQ(time, channels_.lastTime[0x770] - c.back);
     }
 }
@@ -168,7 +168,8 @@ TEST_F(LibraryTest, HowAReadEndsWithoutAMessage) {
         {{-2, -2}, j1587::kErrNoMessage, "J1587BUS: canERR_NOMSG"},
         {{-7, -7}, j1587::kErrTimeout, "J1587BUS: C:0 canERR_TIMEOUT"},
         {{-2, -7}, j1587::kErrTimeout, "J1587BUS: C:0 canERR_TIMEOUT"},
-        {{-2, -5}, j1587::kErrChannelLibrary,
+        {{-2, -5},
+         j1587::kErrChannelLibrary,
          "J1587BUS: C:0 j1587ReadMessageWait: canerror, status=-5"},
     };
     int h = openOnBus();
@@ -197,10 +198,10 @@ TEST_F(LibraryTest, ABrokenSegmentSequenceEndsTheRead) {
 
 TEST_F(LibraryTest, FramesOutsideAMessageAreSkipped) {
     int h = openOnBus();
-    putFrame(kCableBus, 0x770, {0x61, 1, 2});          // a following segment, no message
-    putFrame(kCableBus, 0x7F8, {0, 0});                // an end without a message
-    putFrame(kCableBus, 0x770, {0x5F});                // a first segment without its length
-    putFrame(kCableBus, 0x123, {1, 2, 3});             // some other node
+    putFrame(kCableBus, 0x770, {0x61, 1, 2});                // a following segment, no message
+    putFrame(kCableBus, 0x7F8, {0, 0});                      // an end without a message
+    putFrame(kCableBus, 0x770, {0x5F});                      // a first segment without its length
+    putFrame(kCableBus, 0x123, {1, 2, 3});                   // some other node
     putFrame(kCableBus, 0x781, {0x30, 1, 1, 0, 0, 0, 0, 0}); // clear to send, not for a reader
     zsim::Frame remote;
     remote.id = 0x770;

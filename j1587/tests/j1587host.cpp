@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "write") {
             std::vector<uint8_t> m = bytesOf(argv[i + 1]);
-            say("write=" + std::to_string(write(h, m.data(), static_cast<uint32_t>(m.size()), 3,
-                                                 1000)));
+            say("write=" +
+                std::to_string(write(h, m.data(), static_cast<uint32_t>(m.size()), 3, 1000)));
         }
     }
     say("ready");

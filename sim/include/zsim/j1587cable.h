@@ -40,12 +40,12 @@ ZSIM_API void registerPeer();
 
 struct CableStatus {
     bool applicationRunning = false;
-    uint8_t configuration = 0;  // the flags of the last configure command
-    uint8_t operationMode = 0;  // parameter 16 (0 until set)
-    uint16_t divisor = 0;       // bit-rate divisor (parameters 17 and 18)
-    uint32_t lineBitRate = 0;   // 4 MHz / divisor, rounded
-    uint32_t heard = 0;         // line messages passed to the PC
-    uint32_t sent = 0;          // messages sent on the line
+    uint8_t configuration = 0; // the flags of the last configure command
+    uint8_t operationMode = 0; // parameter 16 (0 until set)
+    uint16_t divisor = 0;      // bit-rate divisor (parameters 17 and 18)
+    uint32_t lineBitRate = 0;  // 4 MHz / divisor, rounded
+    uint32_t heard = 0;        // line messages passed to the PC
+    uint32_t sent = 0;         // messages sent on the line
 };
 
 // A message the cable sent on the line: the bytes it was given (MID first)

@@ -444,8 +444,7 @@ std::optional<CableStatus> status(Machine& machine, std::string_view cable) {
     return st;
 }
 
-bool hear(Machine& machine, std::string_view cable, const HeardMessage& message,
-          std::string* why) {
+bool hear(Machine& machine, std::string_view cable, const HeardMessage& message, std::string* why) {
     int index = findCable(machine, cable);
     if (index < 0)
         return failWith(why, "no cable " + std::string(cable));
