@@ -52,12 +52,6 @@ int Library::lockCable(Cable& cable, uint32_t timeout) {
     }
 }
 
-size_t Library::queuedMessages(int handle) const {
-    if (handle < 0 || handle >= kHandles)
-        return 0;
-    return fifos_[handle].count();
-}
-
 void Library::j1587InitializeLibrary() {
     std::lock_guard<std::recursive_mutex> lock(libraryLock_);
     if (initialised_)

@@ -93,7 +93,6 @@ class ReceiveFifo {
     bool get(uint8_t* data, int* length, uint8_t* info);
     // Frees every message and clears positions, count, overflow and report.
     void clear();
-    size_t count() const { return static_cast<size_t>(count_.load()); }
 
     uint8_t lastReport[kInfoBytes] = {};
 
@@ -141,9 +140,6 @@ class Library {
     int j1587WriteSync(int handle, uint8_t* info, uint32_t timeout);
     int j1587Configure(int handle, uint32_t flags);
     int j1587GetCanHandle(int handle, int* canHandle);
-
-    // For tests: the number of messages waiting in a handle's FIFO.
-    size_t queuedMessages(int handle) const;
 
   private:
     enum class Purpose { Read, WaitClearToSend };

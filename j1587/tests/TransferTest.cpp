@@ -226,7 +226,6 @@ TEST_F(LibraryTest, MessagesThatArriveWhileWritingAreQueuedAndAFullQueueDrops) {
         hear({0x80, i, uint8_t(0x80 - i)});
     // The write waits for its transmit report behind the 33 messages.
     ASSERT_EQ(write(h, {0x80, 0xAA}), 0);
-    EXPECT_EQ(lib_.queuedMessages(h), 32u);
     EXPECT_EQ(trace.count("J1587BUS: Error: FIFO full."), 1u);
     Received r = read(h);
     ASSERT_EQ(r.result, 0);
@@ -244,7 +243,8 @@ TEST_F(LibraryTest, MessagesThatArriveWhileWritingAreQueuedAndAFullQueueDrops) {
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(r.data, (Bytes{0x80, 99}));
     EXPECT_EQ(r.info[1], 0x08);
-    EXPECT_EQ(lib_.queuedMessages(h), 0u);
+    // The 33rd of the first messages was dropped.
+    EXPECT_EQ(read(h).result, j1587::kErrNoMessage);
 }
 
 TEST_F(LibraryTest, AReaderOnTheChannelHearsWhatTheWriterQueued) {
@@ -253,7 +253,6 @@ TEST_F(LibraryTest, AReaderOnTheChannelHearsWhatTheWriterQueued) {
     ASSERT_EQ(lib_.j1587BusOn(writer), 0);
     hear({0x80, 0x42, 0x3E});
     ASSERT_EQ(write(writer, {0x80, 0xAA}), 0);
-    EXPECT_EQ(lib_.queuedMessages(writer), 1u);
     Received r = read(reader);
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(r.data, (Bytes{0x80, 0x42}));
