@@ -126,8 +126,9 @@ TEST_F(Flash, AnInvalidHandleEndsTheProgram) {
 std::vector<uint8_t> record(uint8_t type, uint16_t oem, std::vector<uint8_t> data) {
     std::vector<uint8_t> r = {static_cast<uint8_t>(6 + data.size()), type,
                               static_cast<uint8_t>(oem), static_cast<uint8_t>(oem >> 8)};
-    r.insert(r.end(), data.begin(), data.end());
-    r.resize(r[0] + 1, 0); // filler and CRC, not printed but for unknown records
+    for (uint8_t b : data)
+        r.push_back(b);
+    r.resize(r[0] + 1u, 0); // filler and CRC, not printed but for unknown records
     return r;
 }
 

@@ -1,8 +1,10 @@
 #include "ParamTestSupport.h"
 
 #include "zplat/cformat.h"
+#include "zplat/device.h"
 #include "zplat/files.h"
 #include "zsim/devicestate.h"
+#include "zsim/driver.h"
 #include "zsim/paramstore.h"
 
 namespace paramtest {
@@ -50,6 +52,11 @@ ProcessRun spawnTool(const std::string& program, const std::vector<std::string>&
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+void ParamToolTest::SetUp() {
+    zplat::setDeviceProvider(zsim::deviceProvider());
+    SimTest::SetUp();
 }
 
 std::string ParamToolTest::paramMemory(const std::string& device) {

@@ -57,6 +57,9 @@ ProcessRun spawnTool(const std::string& program, const std::vector<std::string>&
 
 class ParamToolTest : public simtest::SimTest {
   protected:
+    // The device I/O of this process goes to this process's machine, which
+    // sees a hardware description a test sets up.
+    void SetUp() override;
     // Adds an OEM user (made by the factory's user 1) to a device's parameter
     // memory: area 1 of a flash device, the whole memory of a record device.
     void addUser(const std::string& device, uint16_t user, const std::string& password);
