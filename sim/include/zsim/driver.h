@@ -181,6 +181,7 @@ ZSIM_API void registerCommonFamily(DriverRegistry& registry);
 // The logger commands, sectors, configuration mode, multi-sector reads and LEDs
 // of a logger's channel paths (src/families/logger.cpp).
 ZSIM_API void registerLoggerFamily(DriverRegistry& registry);
+ZSIM_API void registerParamFamilies(DriverRegistry& registry); // param_records.cpp, param_flash.cpp
 
 // The record layouts of the common family.
 constexpr uint32_t kIoctlCardInfo = 0x8000209Cu;
