@@ -66,6 +66,19 @@ TEST_F(Flash, UserDataIsOneRecordAtAddress42) {
     EXPECT_EQ(e->data, std::string(reinterpret_cast<const char*>(data), 8));
 }
 
+TEST_F(Flash, PasswordsNeverReachTheRequestLog) {
+    addUser("zcanl0", 100, "pass01");
+    ASSERT_EQ(fp_.start_firmware_stub(h_), 0);
+    ASSERT_EQ(fp_.parameter_write_mode(h_), 0);
+    ASSERT_EQ(fp_.send_password(h_, "pass01", 100), 0);
+    ASSERT_EQ(fp_.set_new_user(h_, 120, "newpw1", 100), 0);
+    ASSERT_FALSE(requests("zcanl0", kIoctlFlashDownload).empty());
+    for (const zsim::RequestRecord& r : machine().requestLog()) {
+        EXPECT_EQ(r.in.find("pass01"), std::string::npos) << r.key;
+        EXPECT_EQ(r.in.find("newpw1"), std::string::npos) << r.key;
+    }
+}
+
 TEST_F(Flash, TheDeviceWantsTheGuardWordsAndTheStopCommandZeros) {
     Console con(streams_);
     FlashProtocol other(con, "hQMVe8", GuardWords{1, 2, 3});

@@ -127,6 +127,20 @@ TEST_F(RecordProtocol, AWrongPasswordShowsInTheWritesAndAnEndedSessionKeepsNothi
                               "Error: Download failed (len=0x8, ok=0x1, status=0x4)\n");
 }
 
+TEST_F(RecordProtocol, PasswordsNeverReachTheRequestLog) {
+    addUser("zcany0", 150, "right!");
+    DeviceHandle h = open();
+    ASSERT_EQ(rec_.begin_parameter_session(h), 0);
+    ASSERT_EQ(rec_.send_password(h, "right!", 150), 0);
+    ASSERT_EQ(rec_.set_new_user(h, 160, "newpw1", 150), 0);
+    ASSERT_EQ(rec_.end_parameter_session(h), 0);
+    ASSERT_FALSE(requests("zcany0", kIoctlPassword).empty());
+    for (const zsim::RequestRecord& r : machine().requestLog()) {
+        EXPECT_EQ(r.in.find("right!"), std::string::npos) << r.key;
+        EXPECT_EQ(r.in.find("newpw1"), std::string::npos) << r.key;
+    }
+}
+
 TEST_F(RecordProtocol, ChannelEightUsesTheLastTypesOfBothNameLayouts) {
     DeviceHandle h = open();
     uint8_t name[28] = {};

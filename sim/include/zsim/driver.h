@@ -144,6 +144,9 @@ struct RequestSpec {
     std::function<bool(uint32_t inSize, uint32_t outSize)> sizesOk;
     uint32_t paths = kPathCard;
     std::function<bool(RequestContext&)> handler;
+    // Blanks secrets (passwords) in the copy of the request that goes to the
+    // request log; the handler always sees the request as sent.
+    std::function<void(std::string& loggedInput)> redactLog;
 };
 
 struct DriverFamily {

@@ -306,6 +306,19 @@ bool handlePassword(RequestContext& ctx) {
     return true;
 }
 
+// Blanks a secret in the logged copy of a request.
+void blank(std::string& in, size_t at, size_t n) {
+    for (size_t i = at; i < at + n && i < in.size(); ++i)
+        in[i] = '*';
+}
+
+uint32_t wordAt(const std::string& in, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(in[at]) |
+                                 static_cast<uint8_t>(in[at + 1]) << 8 |
+                                 static_cast<uint8_t>(in[at + 2]) << 16 |
+                                 static_cast<uint32_t>(static_cast<uint8_t>(in[at + 3])) << 24);
+}
+
 RequestSpec request(uint32_t code, const char* name, uint32_t size,
                     std::function<bool(RequestContext&)> handler) {
     RequestSpec r;
@@ -326,10 +339,19 @@ void registerParamFlashFamily(DriverRegistry& registry) {
     f.name = kFamily;
     f.drivers = {"zcanl", "zcanlr"};
     f.requests.push_back(request(kIoctlCommand, "FlashCommand", kCommandSize, handleCommand));
-    f.requests.push_back(
-        request(kIoctlDownload, "FlashChunk download", kChunkSize, handleDownload));
+    RequestSpec download =
+        request(kIoctlDownload, "FlashChunk download", kChunkSize, handleDownload);
+    // A user record written to the parameter area carries the new user's password.
+    download.redactLog = [](std::string& in) {
+        if (in.size() >= 28 && wordAt(in, 8) == kParamAddress &&
+            static_cast<uint8_t>(in[16]) == kParamTypeUser)
+            blank(in, 16 + 4 + 2, 6);
+    };
+    f.requests.push_back(std::move(download));
     f.requests.push_back(request(kIoctlUpload, "FlashChunk upload", kChunkSize, handleUpload));
-    f.requests.push_back(request(kIoctlPassword, "PasswordRequest", kPasswordSize, handlePassword));
+    RequestSpec password = request(kIoctlPassword, "PasswordRequest", kPasswordSize, handlePassword);
+    password.redactLog = [](std::string& in) { blank(in, 4, 6); };
+    f.requests.push_back(std::move(password));
     registry.add(std::move(f));
 }
 

@@ -308,6 +308,12 @@ bool handleRead(RequestContext& ctx) {
     return true;
 }
 
+// Blanks a secret in the logged copy of a request.
+void blank(std::string& in, size_t at, size_t n) {
+    for (size_t i = at; i < at + n && i < in.size(); ++i)
+        in[i] = '*';
+}
+
 RequestSpec request(uint32_t code, const char* name, uint32_t size,
                     std::function<bool(RequestContext&)> handler) {
     RequestSpec r;
@@ -327,10 +333,18 @@ void registerParamRecordFamily(DriverRegistry& registry) {
     f.drivers = {"zcany", "zcanyr", "zcanf"};
     f.requests.push_back(
         request(kIoctlSession, "ParamSessionRequest", kSessionSize, handleSession));
-    f.requests.push_back(request(kIoctlPassword, "PasswordRequest", kPasswordSize, handlePassword));
+    RequestSpec password = request(kIoctlPassword, "PasswordRequest", kPasswordSize, handlePassword);
+    password.redactLog = [](std::string& in) { blank(in, 12, 6); };
+    f.requests.push_back(std::move(password));
     f.requests.push_back(request(kIoctlRead, "ParamRequest read", kParamSize, handleRead));
-    f.requests.push_back(request(kIoctlWrite, "ParamRequest write", kParamSize,
-                                 [](RequestContext& ctx) { return handleWrite(ctx, false); }));
+    RequestSpec write = request(kIoctlWrite, "ParamRequest write", kParamSize,
+                                 [](RequestContext& ctx) { return handleWrite(ctx, false); });
+    // A user record carries the new user's password after its creator.
+    write.redactLog = [](std::string& in) {
+        if (in.size() >= 24 && static_cast<uint8_t>(in[8]) == kParamTypeUser)
+            blank(in, 16 + 2, 6);
+    };
+    f.requests.push_back(std::move(write));
     f.requests.push_back(request(kIoctlErase, "ParamRequest erase", kParamSize,
                                  [](RequestContext& ctx) { return handleWrite(ctx, true); }));
     registry.add(std::move(f));
