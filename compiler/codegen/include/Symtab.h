@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "SymtabEntry.h"
 
@@ -47,8 +49,12 @@ class Symtab {
     void dropBlock(int block);
 
     // Walks the entries of one block bucket by bucket: start with entry none and
-    // bucket 0; returns the next entry, or none at the end.
+    // bucket 0; returns the next entry, or none at the end. Each walk looks at
+    // every bucket; entriesOfBlock gives the same entries in the same order
+    // from the block's own list.
     SymtabEntry* nextInBlock(int block, SymtabEntry* entry, int& bucket) const;
+    // The entries of one block in the order of nextInBlock.
+    std::vector<SymtabEntry*> entriesOfBlock(int block) const;
 
     // "Symbol Table:" and every entry in bucket order, numbered from 1.
     void dump() const;
@@ -66,7 +72,12 @@ class Symtab {
     bool debugSymbols() const { return debug_; }
 
   private:
+    void linkToBlock(SymtabEntry* e);
+    void unlinkFromBlock(SymtabEntry* e);
+
     SymtabEntry* buckets_[kBuckets] = {};
+    // The newest entry of each block that has entries.
+    std::unordered_map<int, SymtabEntry*> blockHeads_;
     int count_ = 0;
     int nextSerial_ = 1;
     int line_ = 0;

@@ -1,5 +1,6 @@
 #include "Symtab.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ScText.h"
@@ -46,9 +47,12 @@ SymtabEntry* Symtab::insert(std::unique_ptr<SymtabEntry> entry) {
     SymtabEntry* e = entry.release();
     e->hash_ = hash(e->name_);
     e->serial_ = nextSerial_++;
+    // New entries go in front, so each bucket runs in order of decreasing
+    // serial number (entriesOfBlock and dropBlock rely on it).
     SymtabEntry*& head = buckets_[bucketOf(e->hash_)];
     e->next_ = head;
     head = e;
+    linkToBlock(e);
     ++count_;
     if (debug_) {
         std::string line;
@@ -67,6 +71,7 @@ int Symtab::remove(std::string_view name, int block, bool destroy) {
         if (e->hash_ == h && e->block_ == block && e->name_ == name) {
             *link = e->next_;
             e->next_ = nullptr;
+            unlinkFromBlock(e);
             --count_;
             if (destroy)
                 delete e;
@@ -76,34 +81,74 @@ int Symtab::remove(std::string_view name, int block, bool destroy) {
     return -1;
 }
 
-void Symtab::dropBlock(int block) {
-    std::string trace;
-    bool any = false;
-    for (SymtabEntry*& head : buckets_) {
-        for (SymtabEntry** link = &head; *link;) {
-            SymtabEntry* e = *link;
-            if (e->block_ != block) {
-                link = &e->next_;
-                continue;
-            }
-            if (debug_) {
-                if (!any)
-                    sctext::appendf(trace, "%d: Block\n", line_);
-                sctext::appendf(trace, "  %s - ", e->name_.c_str());
-                trace += e->print();
-                trace += "\n";
-            }
-            any = true;
-            *link = e->next_;
-            --count_;
-            delete e;
-        }
+void Symtab::linkToBlock(SymtabEntry* e) {
+    SymtabEntry*& head = blockHeads_[e->block_];
+    e->blockPrev_ = nullptr;
+    e->blockNext_ = head;
+    if (head)
+        head->blockPrev_ = e;
+    head = e;
+}
+
+void Symtab::unlinkFromBlock(SymtabEntry* e) {
+    if (e->blockNext_)
+        e->blockNext_->blockPrev_ = e->blockPrev_;
+    if (e->blockPrev_) {
+        e->blockPrev_->blockNext_ = e->blockNext_;
+    } else if (auto it = blockHeads_.find(e->block_); it != blockHeads_.end()) {
+        if (e->blockNext_)
+            it->second = e->blockNext_;
+        else
+            blockHeads_.erase(it);
     }
+    e->blockNext_ = e->blockPrev_ = nullptr;
+}
+
+std::vector<SymtabEntry*> Symtab::entriesOfBlock(int block) const {
+    std::vector<SymtabEntry*> entries;
+    auto it = blockHeads_.find(block);
+    if (it == blockHeads_.end())
+        return entries;
+    for (SymtabEntry* e = it->second; e; e = e->blockNext_)
+        entries.push_back(e);
+    // Bucket by bucket, and within a bucket in chain order (newest first).
+    std::sort(entries.begin(), entries.end(), [](const SymtabEntry* a, const SymtabEntry* b) {
+        int ba = bucketOf(a->hash_), bb = bucketOf(b->hash_);
+        return ba != bb ? ba < bb : a->serial_ > b->serial_;
+    });
+    return entries;
+}
+
+void Symtab::dropBlock(int block) {
+    std::vector<SymtabEntry*> doomed = entriesOfBlock(block);
     if (debug_) {
-        if (!any)
+        std::string trace;
+        if (doomed.empty())
             sctext::appendf(trace, "%d: Block has no variables\n", line_);
+        else
+            sctext::appendf(trace, "%d: Block\n", line_);
+        for (const SymtabEntry* e : doomed) {
+            sctext::appendf(trace, "  %s - ", e->name_.c_str());
+            trace += e->print();
+            trace += "\n";
+        }
         sctext::emit(trace);
     }
+    // The entries of one bucket come in chain order: one walk per bucket,
+    // which ends at the bucket's last entry of the block.
+    for (size_t i = 0; i < doomed.size();) {
+        const int bucket = bucketOf(doomed[i]->hash_);
+        SymtabEntry** link = &buckets_[bucket];
+        for (; i < doomed.size() && bucketOf(doomed[i]->hash_) == bucket; ++i) {
+            while (*link != doomed[i])
+                link = &(*link)->next_;
+            *link = doomed[i]->next_;
+        }
+    }
+    blockHeads_.erase(block);
+    count_ -= static_cast<int>(doomed.size());
+    for (SymtabEntry* e : doomed)
+        delete e;
 }
 
 SymtabEntry* Symtab::nextInBlock(int block, SymtabEntry* entry, int& bucket) const {

@@ -929,9 +929,7 @@ void Parser::beginBlock() {
 int Parser::endBlock() {
     if (emitBlockDestructors(blockNumber_) != 0)
         return -1;
-    int bucket = 0;
-    for (SymtabEntry* e = symtab_->nextInBlock(blockNumber_, nullptr, bucket); e;
-         e = symtab_->nextInBlock(blockNumber_, e, bucket))
+    for (SymtabEntry* e : symtab_->entriesOfBlock(blockNumber_))
         localSerials_.erase(e->serial());
     symtab_->dropBlock(blockNumber_);
     int mark = storageMark();
@@ -975,9 +973,7 @@ int Parser::emitStructDestructors(SymtabEntryStruct* type, bool local, int addre
 }
 
 int Parser::emitBlockDestructors(int block) {
-    int bucket = 0;
-    for (SymtabEntry* e = symtab_->nextInBlock(block, nullptr, bucket); e;
-         e = symtab_->nextInBlock(block, e, bucket)) {
+    for (SymtabEntry* e : symtab_->entriesOfBlock(block)) {
         if (e->kind() != kSymVariable)
             continue;
         auto* v = static_cast<SymtabEntryVariable*>(e);
