@@ -146,6 +146,8 @@ class PCode {
     int addAlignedWord(uint32_t value, int p);
     void shiftAddresses(int q, int n);
     void noteAddressField(int at, int owner);
+    // As noteAddressField for each of them (in increasing position), at once.
+    void noteAddressFields(const std::vector<AddressField>& added);
     size_t fieldIndex(int at) const;
     int32_t targetOf(const AddressField& f) const;
     void refreshTargetsFrom(size_t index);
