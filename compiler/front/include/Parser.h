@@ -92,8 +92,12 @@ class Parser {
     int beginTokens();
     void endTokens();
 
-    // The next token, its value in *value. Called by the grammar.
+    // The next token, its value in *value. Called by the grammar. Its text
+    // stays valid until the end of the parse (for the lexer on its own, as
+    // long as the Parser lives).
     int nextToken(ScValue* value);
+    // Keeps a text for the rest of the parse, as token texts are kept.
+    ScText keepText(std::string_view text) { return texts_.keep(text); }
 
     // ---- Attachments (owned by the pipeline).
 
@@ -492,7 +496,9 @@ class Parser {
     // Lexer.
     ScKeywordTable keywords_;
     std::string name_;      // identifier being read
+    std::string literal_;   // string or character literal being read
     std::string number_;    // number being read
+    ScTextStore texts_;     // texts of the tokens of this parse
     std::string directive_; // directive line being handled
 
     // Position.

@@ -21,7 +21,7 @@ inline bool skippedBetweenTokens(int c) {
 } // namespace
 
 int Parser::nextToken(ScValue* value) {
-    value->text.clear();
+    value->text = ScText();
     value->constant = ScConstValue{};
     Input* in = input_;
     if (!in)
@@ -180,7 +180,7 @@ int Parser::nextToken(ScValue* value) {
 }
 
 int Parser::scanIdentifier(int first, ScValue* value, bool internalName, bool* marker) {
-    std::string& text = value->text;
+    std::string& text = name_;
     text.clear();
     if (internalName)
         text.push_back(' ');
@@ -210,6 +210,7 @@ int Parser::scanIdentifier(int first, ScValue* value, bool internalName, bool* m
         text.clear();
         return token;
     }
+    value->text = texts_.keep(text);
     return T_IDENT;
 }
 
@@ -401,7 +402,7 @@ int Parser::readEscape(int* character) {
 }
 
 int Parser::scanCharConst(int quote, ScValue* value) {
-    std::string& text = value->text;
+    std::string& text = literal_;
     text.clear();
     int count = 0;
     for (;;) {
@@ -431,12 +432,13 @@ int Parser::scanCharConst(int quote, ScValue* value) {
         text.clear();
     value->constant.ival = text.empty() ? 0 : static_cast<signed char>(text[0]);
     value->constant.type = kTypeChar;
+    value->text = texts_.keep(text);
     return T_CHAR_CONST;
 }
 
 int Parser::scanString(ScValue* value) {
     Input* in = input_;
-    std::string& text = value->text;
+    std::string& text = literal_;
     text.clear();
     for (;;) {
         for (;;) {
@@ -481,5 +483,6 @@ int Parser::scanString(ScValue* value) {
     size_t nul = text.find('\0');
     if (nul != std::string::npos)
         text.resize(nul);
+    value->text = texts_.keep(text);
     return T_STRING_CONST;
 }
