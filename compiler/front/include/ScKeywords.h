@@ -39,6 +39,7 @@ class ScKeywordTable {
     struct Slot {
         int row = -1;
         uint32_t hash = 0;
+        std::string_view word; // the row's word, its length measured once
     };
     std::array<Slot, kSlots> slots_{};
     bool built_ = false;

@@ -118,7 +118,7 @@ void ScKeywordTable::build() {
         int slot = static_cast<int>(h % kSlots);
         while (slots_[slot].row >= 0)
             slot = (slot + 1) % kSlots;
-        slots_[slot] = Slot{row, h};
+        slots_[slot] = Slot{row, h, kKeywords[row].word};
     }
     built_ = true;
 }
@@ -130,7 +130,7 @@ int ScKeywordTable::lookup(std::string_view word) const {
     for (int slot = static_cast<int>(h % kSlots); slots_[slot].row >= 0;
          slot = (slot + 1) % kSlots) {
         const Slot& s = slots_[slot];
-        if (s.hash == h && word == kKeywords[s.row].word)
+        if (s.hash == h && word == s.word)
             return kKeywords[s.row].token;
     }
     return 0;
