@@ -50,7 +50,8 @@ class SymtabEntry {
     int block_ = 0;
     int serial_ = 0;
     uint32_t hash_ = 0;
-    SymtabEntry* next_ = nullptr; // next entry of the bucket
+    SymtabEntry* next_ = nullptr;      // next entry of the bucket
+    SymtabEntry* indexNext_ = nullptr; // next entry of the lookup chain
     // The entries of one block, newest first, so that a block is dropped
     // without walking the whole table.
     SymtabEntry* blockNext_ = nullptr;

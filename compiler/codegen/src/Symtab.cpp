@@ -5,7 +5,15 @@
 
 #include "ScText.h"
 
-Symtab::Symtab(bool debugSymbols) : debug_(debugSymbols) {}
+namespace {
+
+constexpr int kInitialIndexBits = 10;
+
+} // namespace
+
+Symtab::Symtab(bool debugSymbols)
+    : index_(size_t{1} << kInitialIndexBits, nullptr), indexShift_(32 - kInitialIndexBits),
+      debug_(debugSymbols) {}
 
 Symtab::~Symtab() {
     for (SymtabEntry*& head : buckets_) {
@@ -28,7 +36,7 @@ uint32_t Symtab::hash(std::string_view name) {
 
 SymtabEntry* Symtab::find(std::string_view name, int block) const {
     uint32_t h = hash(name);
-    for (SymtabEntry* e = buckets_[bucketOf(h)]; e; e = e->next_) {
+    for (SymtabEntry* e = index_[indexSlot(h)]; e; e = e->indexNext_) {
         if (e->hash_ == h && e->block_ == block && e->name_ == name)
             return e;
     }
@@ -53,6 +61,7 @@ SymtabEntry* Symtab::insert(std::unique_ptr<SymtabEntry> entry) {
     e->next_ = head;
     head = e;
     linkToBlock(e);
+    linkToIndex(e);
     ++count_;
     if (debug_) {
         std::string line;
@@ -72,6 +81,7 @@ int Symtab::remove(std::string_view name, int block, bool destroy) {
             *link = e->next_;
             e->next_ = nullptr;
             unlinkFromBlock(e);
+            unlinkFromIndex(e);
             --count_;
             if (destroy)
                 delete e;
@@ -79,6 +89,44 @@ int Symtab::remove(std::string_view name, int block, bool destroy) {
         }
     }
     return -1;
+}
+
+void Symtab::linkToIndex(SymtabEntry* e) {
+    if (static_cast<size_t>(count_) >= index_.size())
+        growIndex();
+    SymtabEntry*& head = index_[indexSlot(e->hash_)];
+    e->indexNext_ = head;
+    head = e;
+}
+
+void Symtab::unlinkFromIndex(SymtabEntry* e) {
+    SymtabEntry** link = &index_[indexSlot(e->hash_)];
+    while (*link && *link != e)
+        link = &(*link)->indexNext_;
+    if (*link)
+        *link = e->indexNext_;
+    e->indexNext_ = nullptr;
+}
+
+// Twice the chains. Entries of one name share a chain before and after, and
+// keep their order in it (newest first), which is all that find relies on.
+void Symtab::growIndex() {
+    std::vector<SymtabEntry*> grown(index_.size() * 2, nullptr);
+    std::vector<SymtabEntry**> tails(grown.size());
+    for (size_t i = 0; i < grown.size(); ++i)
+        tails[i] = &grown[i];
+    --indexShift_;
+    for (SymtabEntry* head : index_) {
+        for (SymtabEntry* e = head; e;) {
+            SymtabEntry* next = e->indexNext_;
+            SymtabEntry**& tail = tails[indexSlot(e->hash_)];
+            e->indexNext_ = nullptr;
+            *tail = e;
+            tail = &e->indexNext_;
+            e = next;
+        }
+    }
+    index_.swap(grown);
 }
 
 void Symtab::linkToBlock(SymtabEntry* e) {
@@ -120,8 +168,9 @@ std::vector<SymtabEntry*> Symtab::entriesOfBlock(int block) const {
 }
 
 void Symtab::dropBlock(int block) {
-    std::vector<SymtabEntry*> doomed = entriesOfBlock(block);
     if (debug_) {
+        // The trace lists the entries in the order of nextInBlock.
+        std::vector<SymtabEntry*> doomed = entriesOfBlock(block);
         std::string trace;
         if (doomed.empty())
             sctext::appendf(trace, "%d: Block has no variables\n", line_);
@@ -134,21 +183,24 @@ void Symtab::dropBlock(int block) {
         }
         sctext::emit(trace);
     }
-    // The entries of one bucket come in chain order: one walk per bucket,
-    // which ends at the bucket's last entry of the block.
-    for (size_t i = 0; i < doomed.size();) {
-        const int bucket = bucketOf(doomed[i]->hash_);
-        SymtabEntry** link = &buckets_[bucket];
-        for (; i < doomed.size() && bucketOf(doomed[i]->hash_) == bucket; ++i) {
-            while (*link != doomed[i])
-                link = &(*link)->next_;
-            *link = doomed[i]->next_;
-        }
-    }
-    blockHeads_.erase(block);
-    count_ -= static_cast<int>(doomed.size());
-    for (SymtabEntry* e : doomed)
+    auto it = blockHeads_.find(block);
+    if (it == blockHeads_.end())
+        return;
+    SymtabEntry* e = it->second;
+    blockHeads_.erase(it);
+    while (e) {
+        SymtabEntry* next = e->blockNext_;
+        // The newest entries of a bucket come first: those of the innermost
+        // block are found near its head.
+        SymtabEntry** link = &buckets_[bucketOf(e->hash_)];
+        while (*link != e)
+            link = &(*link)->next_;
+        *link = e->next_;
+        unlinkFromIndex(e);
+        --count_;
         delete e;
+        e = next;
+    }
 }
 
 SymtabEntry* Symtab::nextInBlock(int block, SymtabEntry* entry, int& bucket) const {
