@@ -137,6 +137,13 @@ bool PCode::open(int q, int n) {
 
 int PCode::add(const uint8_t* bytes, int n, int p) {
     int q = placeOf(p);
+    // Most additions are a few bytes at the end, with room for them.
+    if (q == size_ && n <= room_ - size_ && n <= 8 && !failed()) {
+        for (int i = 0; i < n; ++i)
+            code_[q + i] = bytes[i];
+        size_ += n;
+        return q;
+    }
     if (!open(q, n))
         return -1;
     std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
