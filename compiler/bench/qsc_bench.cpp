@@ -6,7 +6,11 @@
 //   ScRun          ScRunCommandLine in this process, with the container
 //   tcc -c         tcc compiling the C twin to an object file (spawned)
 // Each figure is the median of several rounds.
-//   qsc_bench [-sizes N,N,...] [-rounds N] [-qsc PATH] [-tcc PATH] [-keep] [-emit DIR]
+//   qsc_bench [-sizes N,N,...] [-rounds N] [-qsc PATH] [-tcc PATH] [-no-inprocess]
+//             [-keep] [-emit DIR]
+// -no-inprocess leaves out the ScRunCommandLine columns (for timing another
+// build's qsc with -qsc); -keep keeps the generated programs; -emit DIR only
+// writes them, for profiling.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -30,6 +34,7 @@ struct Settings {
     std::string qsc = ZK_QSC_PROGRAM;
     std::string tcc = "tcc";
     bool keep = false;
+    bool inProcess = true;
     std::string emitDir;
 };
 
@@ -76,34 +81,6 @@ int exitCode(int status) {
 #else
     return (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
 #endif
-}
-
-struct Measure {
-    uint64_t medianUs = 0;
-    bool ok = true;
-};
-
-// Runs once untimed (which also warms the file cache), then `rounds` timed
-// runs; false from `run` stops the measure.
-Measure measure(int rounds, const std::function<bool()>& run) {
-    Measure m;
-    if (!run()) {
-        m.ok = false;
-        return m;
-    }
-    std::vector<uint64_t> times;
-    for (int r = 0; r < rounds; ++r) {
-        uint64_t start = zplat::monotonicMicroseconds();
-        bool ok = run();
-        times.push_back(zplat::monotonicMicroseconds() - start);
-        if (!ok) {
-            m.ok = false;
-            return m;
-        }
-    }
-    std::sort(times.begin(), times.end());
-    m.medianUs = times[times.size() / 2];
-    return m;
 }
 
 // A spawned program whose exit code must be 0; on failure its output is shown.
@@ -167,6 +144,8 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.emitDir = argv[++i];
         } else if (a == "-keep") {
             s.keep = true;
+        } else if (a == "-no-inprocess") {
+            s.inProcess = false;
         } else {
             return false;
         }
@@ -174,32 +153,72 @@ bool parseArguments(int argc, char** argv, Settings& s) {
     return true;
 }
 
-struct Row {
-    size_t lines = 0, cLines = 0;
-    uint64_t qscCheck = 0, qscFull = 0, inCheck = 0, inFull = 0, tcc = 0;
+// One thing timed per program size: a compiler run on the script or its twin.
+struct Column {
+    const char* title;
+    bool onTwin; // counts the lines of the C twin
+    std::function<bool()> run;
+    uint64_t medianUs = 0;
 };
 
-void printRow(const Row& r) {
-    auto cell = [](size_t lines, uint64_t us) {
-        std::printf(" %9.1f %9.0f", static_cast<double>(us) / 1000.0, linesPerSecond(lines, us));
-    };
-    std::printf("%7zu", r.lines);
-    cell(r.lines, r.qscCheck);
-    cell(r.lines, r.qscFull);
-    cell(r.lines, r.inCheck);
-    cell(r.lines, r.inFull);
-    std::printf(" %7zu", r.cLines);
-    cell(r.cLines, r.tcc);
-    double tccRate = linesPerSecond(r.cLines, r.tcc);
+// Runs every column once untimed (which also fills the file cache), then
+// `rounds` times in turn, so that a change in the machine's load hits all
+// columns alike; keeps the median of each. False when a run failed.
+bool measure(std::vector<Column>& columns, int rounds) {
+    for (Column& c : columns) {
+        if (!c.run())
+            return false;
+    }
+    std::vector<std::vector<uint64_t>> times(columns.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            uint64_t start = zplat::monotonicMicroseconds();
+            if (!columns[i].run())
+                return false;
+            times[i].push_back(zplat::monotonicMicroseconds() - start);
+        }
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        std::sort(times[i].begin(), times[i].end());
+        columns[i].medianUs = times[i][times[i].size() / 2];
+    }
+    return true;
+}
+
+struct Row {
+    size_t lines = 0, cLines = 0;
+    std::vector<uint64_t> us; // per column
+};
+
+void printHeader(const std::vector<Column>& columns) {
+    std::printf("%7s %7s", "", "");
+    for (const Column& c : columns)
+        std::printf(" %19s", c.title);
+    std::printf(" %13s\n", "ratio");
+    std::printf("%7s %7s", "lines", "C lines");
+    for (size_t i = 0; i < columns.size(); ++i)
+        std::printf(" %9s %9s", "ms", "lines/s");
+    std::printf(" %6s %6s\n", "-c", "full");
+}
+
+void printRow(const std::vector<Column>& columns, const Row& r) {
+    std::printf("%7zu %7zu", r.lines, r.cLines);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        size_t lines = columns[i].onTwin ? r.cLines : r.lines;
+        std::printf(" %9.1f %9.0f", static_cast<double>(r.us[i]) / 1000.0,
+                    linesPerSecond(lines, r.us[i]));
+    }
+    // The first two columns are qsc -c and qsc, the last one tcc -c.
+    double tccRate = linesPerSecond(r.cLines, r.us.back());
     auto ratio = [&](uint64_t us) {
         return tccRate == 0.0 ? 0.0 : linesPerSecond(r.lines, us) / tccRate;
     };
-    std::printf(" %6.2f %6.2f\n", ratio(r.qscCheck), ratio(r.qscFull));
+    std::printf(" %6.2f %6.2f\n", ratio(r.us[0]), ratio(r.us[1]));
     std::fflush(stdout);
 }
 
 // How time grew from the smallest to the largest program, beside the lines.
-void printGrowth(const std::vector<Row>& rows) {
+void printGrowth(const std::vector<Column>& columns, const std::vector<Row>& rows) {
     if (rows.size() < 2)
         return;
     const Row& a = rows.front();
@@ -207,11 +226,11 @@ void printGrowth(const std::vector<Row>& rows) {
     auto growth = [](uint64_t from, uint64_t to) {
         return from == 0 ? 0.0 : static_cast<double>(to) / static_cast<double>(from);
     };
-    std::printf("\ngrowth from %zu to %zu lines (x%.1f lines): time x%.1f qsc -c, x%.1f qsc, "
-                "x%.1f ScRun -c, x%.1f ScRun, x%.1f tcc -c (C lines x%.1f)\n",
-                a.lines, b.lines, growth(a.lines, b.lines), growth(a.qscCheck, b.qscCheck),
-                growth(a.qscFull, b.qscFull), growth(a.inCheck, b.inCheck),
-                growth(a.inFull, b.inFull), growth(a.tcc, b.tcc), growth(a.cLines, b.cLines));
+    std::printf("\ngrowth from %zu to %zu lines (x%.1f; C lines x%.1f), time:", a.lines, b.lines,
+                growth(a.lines, b.lines), growth(a.cLines, b.cLines));
+    for (size_t i = 0; i < columns.size(); ++i)
+        std::printf("%s x%.1f %s", i == 0 ? "" : ",", growth(a.us[i], b.us[i]), columns[i].title);
+    std::printf("\n");
 }
 
 } // namespace
@@ -220,7 +239,7 @@ int main(int argc, char** argv) {
     Settings s;
     if (!parseArguments(argc, argv, s)) {
         std::fprintf(stderr, "usage: qsc_bench [-sizes N,N,...] [-rounds N] [-qsc PATH] "
-                             "[-tcc PATH] [-keep] [-emit DIR]\n");
+                             "[-tcc PATH] [-no-inprocess] [-keep] [-emit DIR]\n");
         return 2;
     }
 
@@ -246,66 +265,49 @@ int main(int argc, char** argv) {
     std::string log = zplat::joinPath(dir, "output.txt");
     std::string object = zplat::joinPath(dir, "twin.o");
 
+    std::string script, twin;
+    const std::string outOption = "-o" + outDir;
+    std::vector<Column> columns;
+    columns.push_back({"qsc -c", false, [&] { return spawn({s.qsc, "-c", script}, log); }});
+    columns.push_back({"qsc", false, [&] { return spawn({s.qsc, outOption, script}, log); }});
+    if (s.inProcess) {
+        columns.push_back({"ScRun -c", false, [&] { return runInProcess({"-c", script}); }});
+        columns.push_back({"ScRun", false, [&] { return runInProcess({outOption, script}); }});
+    }
+    columns.push_back({"tcc -c", true, [&] {
+                           return spawn({s.tcc, "-c", twin, "-o", object}, log);
+                       }});
+
     std::printf("qsc: %s\ntcc: %s\nmedian of %d rounds; times in ms, speeds in lines/s; "
                 "ratio = qsc lines/s / tcc lines/s\n\n",
                 s.qsc.c_str(), s.tcc.c_str(), s.rounds);
-    std::printf("%7s %19s %19s %19s %19s %7s %19s %13s\n", "", "qsc -c", "qsc", "ScRun -c", "ScRun",
-                "", "tcc -c", "ratio");
-    std::printf("%7s %9s %9s %9s %9s %9s %9s %9s %9s %7s %9s %9s %6s %6s\n", "lines", "ms",
-                "lines/s", "ms", "lines/s", "ms", "lines/s", "ms", "lines/s", "C lines", "ms",
-                "lines/s", "-c", "full");
+    printHeader(columns);
 
     std::vector<Row> rows;
     int rc = 0;
     for (size_t size : s.sizes) {
         GeneratedProgram p = generateProgram(size);
-        std::string script = zplat::joinPath(dir, "bench" + std::to_string(size) + ".q");
-        std::string twin = zplat::joinPath(dir, "bench" + std::to_string(size) + ".c");
+        script = zplat::joinPath(dir, "bench" + std::to_string(size) + ".q");
+        twin = zplat::joinPath(dir, "bench" + std::to_string(size) + ".c");
         if (!zplat::writeFile(script, p.script) || !zplat::writeFile(twin, p.c)) {
             std::fprintf(stderr, "cannot write into %s\n", dir.c_str());
+            rc = 1;
+            break;
+        }
+        if (!measure(columns, s.rounds)) {
             rc = 1;
             break;
         }
         Row row;
         row.lines = p.scriptLines;
         row.cLines = p.cLines;
-        const std::string outOption = "-o" + outDir;
-        Measure m[5] = {
-            measure(s.rounds,
-                    [&] {
-                        return spawn({s.qsc, "-c", script}, log);
-                    }),
-            measure(s.rounds,
-                    [&] {
-                        return spawn({s.qsc, outOption, script}, log);
-                    }),
-            measure(s.rounds,
-                    [&] {
-                        return runInProcess({"-c", script});
-                    }),
-            measure(s.rounds,
-                    [&] {
-                        return runInProcess({outOption, script});
-                    }),
-            measure(s.rounds,
-                    [&] {
-                        return spawn({s.tcc, "-c", twin, "-o", object}, log);
-                    }),
-        };
-        if (!std::all_of(std::begin(m), std::end(m), [](const Measure& x) { return x.ok; })) {
-            rc = 1;
-            break;
-        }
-        row.qscCheck = m[0].medianUs;
-        row.qscFull = m[1].medianUs;
-        row.inCheck = m[2].medianUs;
-        row.inFull = m[3].medianUs;
-        row.tcc = m[4].medianUs;
-        printRow(row);
+        for (const Column& c : columns)
+            row.us.push_back(c.medianUs);
+        printRow(columns, row);
         rows.push_back(row);
     }
     if (rc == 0)
-        printGrowth(rows);
+        printGrowth(columns, rows);
 
     if (s.keep)
         std::printf("\nprograms kept in %s\n", dir.c_str());
