@@ -92,7 +92,17 @@ class Symtab {
   private:
     void linkToBlock(SymtabEntry* e);
     void unlinkFromBlock(SymtabEntry* e);
-    size_t indexSlot(uint32_t hash) const { return (hash * 2654435769u) >> indexShift_; }
+    // The index has a hash of its own: names that differ only in their digits
+    // ("f1", "f2", ...) share few values of the bucket hash.
+    static uint32_t lookupHash(std::string_view name) {
+        uint32_t h = 2166136261u; // FNV-1a
+        for (char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+    size_t indexSlot(uint32_t lookupHash) const {
+        return (lookupHash * 2654435769u) >> indexShift_;
+    }
     void linkToIndex(SymtabEntry* e);
     void unlinkFromIndex(SymtabEntry* e);
     void growIndex();
@@ -126,11 +136,11 @@ SymtabEntry* Symtab::findOutward(std::string_view name, int top, Accept accept) 
     }
     // One walk of the chain: its first entry of each block is what find
     // gives for that block; the highest block whose entry is taken wins.
-    const uint32_t h = hash(name);
+    const uint32_t h = lookupHash(name);
     uint64_t seen = 0;
     SymtabEntry* best = nullptr;
     for (SymtabEntry* e = index_[indexSlot(h)]; e; e = e->indexNext_) {
-        if (e->hash_ != h || e->block_ < 0 || e->block_ > top || e->name_ != name)
+        if (e->lookupHash_ != h || e->block_ < 0 || e->block_ > top || e->name_ != name)
             continue;
         const uint64_t bit = uint64_t{1} << e->block_;
         if (seen & bit)

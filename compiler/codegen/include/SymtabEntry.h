@@ -50,6 +50,7 @@ class SymtabEntry {
     int block_ = 0;
     int serial_ = 0;
     uint32_t hash_ = 0;
+    uint32_t lookupHash_ = 0;          // places the entry in the lookup index
     SymtabEntry* next_ = nullptr;      // next entry of the bucket
     SymtabEntry* indexNext_ = nullptr; // next entry of the lookup chain
     // The entries of one block, newest first, so that a block is dropped

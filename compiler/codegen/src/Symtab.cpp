@@ -35,9 +35,9 @@ uint32_t Symtab::hash(std::string_view name) {
 }
 
 SymtabEntry* Symtab::find(std::string_view name, int block) const {
-    uint32_t h = hash(name);
+    uint32_t h = lookupHash(name);
     for (SymtabEntry* e = index_[indexSlot(h)]; e; e = e->indexNext_) {
-        if (e->hash_ == h && e->block_ == block && e->name_ == name)
+        if (e->lookupHash_ == h && e->block_ == block && e->name_ == name)
             return e;
     }
     return nullptr;
@@ -54,6 +54,7 @@ SymtabEntry* Symtab::insert(std::unique_ptr<SymtabEntry> entry) {
         return nullptr;
     SymtabEntry* e = entry.release();
     e->hash_ = hash(e->name_);
+    e->lookupHash_ = lookupHash(e->name_);
     e->serial_ = nextSerial_++;
     // New entries go in front, so each bucket runs in order of decreasing
     // serial number (entriesOfBlock and dropBlock rely on it).
@@ -94,13 +95,13 @@ int Symtab::remove(std::string_view name, int block, bool destroy) {
 void Symtab::linkToIndex(SymtabEntry* e) {
     if (static_cast<size_t>(count_) >= index_.size())
         growIndex();
-    SymtabEntry*& head = index_[indexSlot(e->hash_)];
+    SymtabEntry*& head = index_[indexSlot(e->lookupHash_)];
     e->indexNext_ = head;
     head = e;
 }
 
 void Symtab::unlinkFromIndex(SymtabEntry* e) {
-    SymtabEntry** link = &index_[indexSlot(e->hash_)];
+    SymtabEntry** link = &index_[indexSlot(e->lookupHash_)];
     while (*link && *link != e)
         link = &(*link)->indexNext_;
     if (*link)
@@ -119,7 +120,7 @@ void Symtab::growIndex() {
     for (SymtabEntry* head : index_) {
         for (SymtabEntry* e = head; e;) {
             SymtabEntry* next = e->indexNext_;
-            SymtabEntry**& tail = tails[indexSlot(e->hash_)];
+            SymtabEntry**& tail = tails[indexSlot(e->lookupHash_)];
             e->indexNext_ = nullptr;
             *tail = e;
             tail = &e->indexNext_;
