@@ -5,9 +5,10 @@
 //   ScRun -c       ScRunCommandLine in this process, compile only
 //   ScRun          ScRunCommandLine in this process, with the container
 //   tcc -c         tcc compiling the C twin to an object file (spawned)
-// Each figure is the median of several rounds.
-//   qsc_bench [-sizes N,N,...] [-rounds N] [-qsc PATH] [-tcc PATH] [-no-inprocess]
-//             [-keep] [-emit DIR]
+// Each figure is the median of several rounds, taken in turn.
+//   qsc_bench [-sizes N,N,...] [-rounds N] [-best] [-qsc PATH] [-tcc PATH]
+//             [-no-inprocess] [-keep] [-emit DIR]
+// -best takes the fastest round instead of the median (on a busy machine);
 // -no-inprocess leaves out the ScRunCommandLine columns (for timing another
 // build's qsc with -qsc); -keep keeps the generated programs; -emit DIR only
 // writes them, for profiling.
@@ -35,6 +36,7 @@ struct Settings {
     std::string tcc = "tcc";
     bool keep = false;
     bool inProcess = true;
+    bool best = false; // the fastest round instead of the median
     std::string emitDir;
 };
 
@@ -146,6 +148,8 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.keep = true;
         } else if (a == "-no-inprocess") {
             s.inProcess = false;
+        } else if (a == "-best") {
+            s.best = true;
         } else {
             return false;
         }
@@ -158,13 +162,14 @@ struct Column {
     const char* title;
     bool onTwin; // counts the lines of the C twin
     std::function<bool()> run;
-    uint64_t medianUs = 0;
+    uint64_t us = 0;
 };
 
 // Runs every column once untimed (which also fills the file cache), then
 // `rounds` times in turn, so that a change in the machine's load hits all
-// columns alike; keeps the median of each. False when a run failed.
-bool measure(std::vector<Column>& columns, int rounds) {
+// columns alike; keeps the median (or the fastest) of each. False when a run
+// failed.
+bool measure(std::vector<Column>& columns, int rounds, bool best) {
     for (Column& c : columns) {
         if (!c.run())
             return false;
@@ -180,7 +185,7 @@ bool measure(std::vector<Column>& columns, int rounds) {
     }
     for (size_t i = 0; i < columns.size(); ++i) {
         std::sort(times[i].begin(), times[i].end());
-        columns[i].medianUs = times[i][times[i].size() / 2];
+        columns[i].us = best ? times[i].front() : times[i][times[i].size() / 2];
     }
     return true;
 }
@@ -238,7 +243,7 @@ void printGrowth(const std::vector<Column>& columns, const std::vector<Row>& row
 int main(int argc, char** argv) {
     Settings s;
     if (!parseArguments(argc, argv, s)) {
-        std::fprintf(stderr, "usage: qsc_bench [-sizes N,N,...] [-rounds N] [-qsc PATH] "
+        std::fprintf(stderr, "usage: qsc_bench [-sizes N,N,...] [-rounds N] [-best] [-qsc PATH] "
                              "[-tcc PATH] [-no-inprocess] [-keep] [-emit DIR]\n");
         return 2;
     }
@@ -278,9 +283,9 @@ int main(int argc, char** argv) {
                            return spawn({s.tcc, "-c", twin, "-o", object}, log);
                        }});
 
-    std::printf("qsc: %s\ntcc: %s\nmedian of %d rounds; times in ms, speeds in lines/s; "
+    std::printf("qsc: %s\ntcc: %s\n%s of %d rounds; times in ms, speeds in lines/s; "
                 "ratio = qsc lines/s / tcc lines/s\n\n",
-                s.qsc.c_str(), s.tcc.c_str(), s.rounds);
+                s.qsc.c_str(), s.tcc.c_str(), s.best ? "fastest" : "median", s.rounds);
     printHeader(columns);
 
     std::vector<Row> rows;
@@ -294,7 +299,7 @@ int main(int argc, char** argv) {
             rc = 1;
             break;
         }
-        if (!measure(columns, s.rounds)) {
+        if (!measure(columns, s.rounds, s.best)) {
             rc = 1;
             break;
         }
@@ -302,7 +307,7 @@ int main(int argc, char** argv) {
         row.lines = p.scriptLines;
         row.cLines = p.cLines;
         for (const Column& c : columns)
-            row.us.push_back(c.medianUs);
+            row.us.push_back(c.us);
         printRow(columns, row);
         rows.push_back(row);
     }
