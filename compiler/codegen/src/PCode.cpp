@@ -296,7 +296,7 @@ void PCode::shiftAddresses(int q, int n) {
 
 // Additions ----------------------------------------------------------------
 
-int PCode::emitOpcode(int opcode, int p) {
+int PCode::emitOpcodeAt(int opcode, int p) {
     uint8_t byte = static_cast<uint8_t>(opcode);
     return add(&byte, 1, p);
 }
