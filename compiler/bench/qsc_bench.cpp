@@ -26,6 +26,7 @@
 #include "zplat/clock.h"
 #include "zplat/files.h"
 #include "zplat/paths.h"
+#include "zplat/process.h"
 
 namespace {
 
@@ -40,60 +41,27 @@ struct Settings {
     std::string emitDir;
 };
 
-std::string quote(const std::string& s) {
-#if defined(_WIN32)
-    // A Windows program splits its command line by the C runtime's rules:
-    // backslashes are literal unless they precede a double quote.
-    std::string q = "\"";
-    size_t backslashes = 0;
-    for (char c : s) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        q += c;
-    }
-    q.append(2 * backslashes, '\\');
-    return q + "\"";
-#else
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-#endif
-}
-
-// A command line of the shell; its output goes to the file outPath.
-std::string commandLine(const std::vector<std::string>& words, const std::string& outPath) {
+// A program started as a user starts it, its output collected; its exit code
+// must be 0, else its output is shown.
+bool spawn(const std::vector<std::string>& words) {
     std::string line;
-#if !defined(_WIN32)
-    line = "exec";
-#endif
     for (const std::string& w : words)
-        line.append(line.empty() ? "" : " ").append(quote(w));
-    return line + " >" + quote(outPath) + " 2>&1";
-}
-
-// The exit code of a std::system call.
-int exitCode(int status) {
-#if defined(_WIN32)
-    return status;
-#else
-    return (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
-#endif
-}
-
-// A spawned program whose exit code must be 0; on failure its output is shown.
-bool spawn(const std::vector<std::string>& words, const std::string& outPath) {
-    std::string line = commandLine(words, outPath);
-    int rc = exitCode(std::system(line.c_str()));
-    if (rc == 0)
-        return true;
+        line.append(line.empty() ? "" : " ").append(zplat::quoteArgument(w));
+    zplat::ProcessOptions options;
+    options.captureOutput = true;
+    zplat::Process process;
+    if (!process.start(line, options)) {
+        std::fprintf(stderr, "cannot start: %s\n", line.c_str());
+        return false;
+    }
     std::string out;
-    zplat::readFile(outPath, out, true);
-    std::fprintf(stderr, "failed (exit code %d): %s\n%.2000s\n", rc, line.c_str(), out.c_str());
+    process.readAll(out);
+    process.wait();
+    uint32_t code = 1;
+    if (process.exitCode(&code) && code == 0)
+        return true;
+    std::fprintf(stderr, "failed (exit code %u): %s\n%.2000s\n", static_cast<unsigned>(code),
+                 line.c_str(), out.c_str());
     return false;
 }
 
@@ -267,21 +235,18 @@ int main(int argc, char** argv) {
     std::string dir = zplat::makeTempDirectory("qsc_bench");
     std::string outDir = zplat::joinPath(dir, "out");
     zplat::makeDirectory(outDir);
-    std::string log = zplat::joinPath(dir, "output.txt");
     std::string object = zplat::joinPath(dir, "twin.o");
 
     std::string script, twin;
     const std::string outOption = "-o" + outDir;
     std::vector<Column> columns;
-    columns.push_back({"qsc -c", false, [&] { return spawn({s.qsc, "-c", script}, log); }});
-    columns.push_back({"qsc", false, [&] { return spawn({s.qsc, outOption, script}, log); }});
+    columns.push_back({"qsc -c", false, [&] { return spawn({s.qsc, "-c", script}); }});
+    columns.push_back({"qsc", false, [&] { return spawn({s.qsc, outOption, script}); }});
     if (s.inProcess) {
         columns.push_back({"ScRun -c", false, [&] { return runInProcess({"-c", script}); }});
         columns.push_back({"ScRun", false, [&] { return runInProcess({outOption, script}); }});
     }
-    columns.push_back({"tcc -c", true, [&] {
-                           return spawn({s.tcc, "-c", twin, "-o", object}, log);
-                       }});
+    columns.push_back({"tcc -c", true, [&] { return spawn({s.tcc, "-c", twin, "-o", object}); }});
 
     std::printf("qsc: %s\ntcc: %s\n%s of %d rounds; times in ms, speeds in lines/s; "
                 "ratio = qsc lines/s / tcc lines/s\n\n",
