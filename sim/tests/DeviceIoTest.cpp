@@ -246,8 +246,10 @@ TEST_F(DeviceIo, TheRequestLogHoldsEveryRequestWithItsBytesNewestLast) {
     EXPECT_EQ(log[2].pid, zplat::currentProcessId());
 }
 
-// A family of this test: memory mapped into the caller, and reads and writes
-// on channel devices.
+// A family of this test, for a driver of its own: memory mapped into the
+// caller, and reads and writes on channel devices.
+constexpr uint32_t kTestMapCode = 0x80002F60;
+
 void registerTestFamily() {
     static bool done = false;
     if (done)
@@ -255,9 +257,9 @@ void registerTestFamily() {
     done = true;
     zsim::DriverFamily f;
     f.name = "test";
-    f.drivers = {"zcanf"};
+    f.drivers = {"ztest"};
     zsim::RequestSpec map;
-    map.code = 0x80002060;
+    map.code = kTestMapCode;
     map.name = "map";
     map.inSize = map.outSize = 4;
     map.paths = zsim::kPathChannel;
@@ -288,10 +290,16 @@ TEST_F(DeviceIo, DriversMapMemoryIntoTheCallerAndServeReadsAndWrites) {
     // The family lives in this process's simulator: serve device I/O from it.
     zplat::setDeviceProvider(zsim::deviceProvider());
     registerTestFamily();
-    DeviceHandle h = open("\\\\.\\zcanf0a.2", kShared);
+    std::string error;
+    ASSERT_TRUE(machine().setup(std::string(zsim::defaultHardwareText()) +
+                                    "\n[device ztest0]\ndriver = ztest\ncard = 0\nchannels = 1\n"
+                                    "channel.a.bus = 0\n",
+                                true, &error))
+        << error;
+    DeviceHandle h = open("\\\\.\\ztest0a.2", kShared);
     ASSERT_NE(h, kInvalidDevice);
     uint32_t token = 0, returned = 0;
-    ASSERT_TRUE(zplat::deviceIoControl(h, 0x80002060, &token, 4, &token, 4, &returned));
+    ASSERT_TRUE(zplat::deviceIoControl(h, kTestMapCode, &token, 4, &token, 4, &returned));
     auto* ring = static_cast<uint8_t*>(zplat::deviceMappedAddress(h, token));
     ASSERT_TRUE(ring);
     EXPECT_EQ(ring[0], 0xA5);
@@ -309,7 +317,7 @@ TEST_F(DeviceIo, DriversMapMemoryIntoTheCallerAndServeReadsAndWrites) {
     EXPECT_EQ(returned, 22u);
     // Other drivers' devices do not have the family.
     DeviceHandle other = open("\\\\.\\zcany0a.2", kShared);
-    EXPECT_FALSE(zplat::deviceIoControl(other, 0x80002060, &token, 4, &token, 4, &returned));
+    EXPECT_FALSE(zplat::deviceIoControl(other, kTestMapCode, &token, 4, &token, 4, &returned));
     EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidFunction);
     EXPECT_TRUE(zplat::closeDevice(other));
     EXPECT_TRUE(zplat::closeDevice(h));

@@ -185,6 +185,9 @@ ZSIM_API void registerCommonFamily(DriverRegistry& registry);
 // of a logger's channel paths (src/families/logger.cpp).
 ZSIM_API void registerLoggerFamily(DriverRegistry& registry);
 ZSIM_API void registerParamFamilies(DriverRegistry& registry); // param_records.cpp, param_flash.cpp
+// The channel requests of the channel devices and the further requests of a
+// card's information device (families/channel.cpp).
+ZSIM_API void registerChannelFamily(DriverRegistry& registry);
 
 // The record layouts of the common family.
 constexpr uint32_t kIoctlCardInfo = 0x8000209Cu;
