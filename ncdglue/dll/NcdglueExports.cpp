@@ -133,17 +133,18 @@ uint16_t ZK_STDCALL ncdGetDriverConfig(int* count, NcdDriverConfig* config) {
 }
 uint16_t ZK_STDCALL ncdSetApplConfig(char* appName, int appChannel, uint32_t hwType,
                                      uint32_t hwIndex, uint32_t hwChannel) {
-    return guarded(
-        [&] { return lib().ncd.ncdSetApplConfig(appName, appChannel, hwType, hwIndex, hwChannel); });
+    return guarded([&] {
+        return lib().ncd.ncdSetApplConfig(appName, appChannel, hwType, hwIndex, hwChannel);
+    });
 }
 uint16_t ZK_STDCALL ncdGetApplConfig(char* appName, int appChannel, uint32_t* hwType,
                                      uint32_t* hwIndex, uint32_t* hwChannel) {
-    return guarded(
-        [&] { return lib().ncd.ncdGetApplConfig(appName, appChannel, hwType, hwIndex, hwChannel); });
+    return guarded([&] {
+        return lib().ncd.ncdGetApplConfig(appName, appChannel, hwType, hwIndex, hwChannel);
+    });
 }
 int ZK_STDCALL ncdGetChannelIndex(int hwType, int hwIndex, int hwChannel) {
-    return guardedInt([&] { return lib().ncd.ncdGetChannelIndex(hwType, hwIndex, hwChannel); },
-                      -1);
+    return guardedInt([&] { return lib().ncd.ncdGetChannelIndex(hwType, hwIndex, hwChannel); }, -1);
 }
 uint32_t ZK_STDCALL ncdGetChannelMask(int hwType, int hwIndex, int hwChannel) {
     try {
@@ -270,8 +271,7 @@ uint16_t ZK_STDCALL ncdTransmit(int port, uint32_t mask, NcdEvent* event) {
 uint16_t ZK_STDCALL ncdReceive1(int port, NcdEvent** event) {
     return guarded([&] { return lib().ncd.ncdReceive1(port, event); });
 }
-uint16_t ZK_STDCALL ncdReceive(int port, int mode, void* waitHandle, int* count,
-                               NcdEvent* events) {
+uint16_t ZK_STDCALL ncdReceive(int port, int mode, void* waitHandle, int* count, NcdEvent* events) {
     return guarded([&] {
         return lib().ncd.ncdReceive(port, mode, reinterpret_cast<uintptr_t>(waitHandle), count,
                                     events);
@@ -330,7 +330,8 @@ int ZK_STDCALL dvSetMsTimerHandler(void* handler) {
     return lib().dv.dvSetMsTimerHandler(handler);
 }
 int ZK_STDCALL dvPassEventHandle(void* event) {
-    return guardedInt([&] { return lib().dv.dvPassEventHandle(reinterpret_cast<uintptr_t>(event)); });
+    return guardedInt(
+        [&] { return lib().dv.dvPassEventHandle(reinterpret_cast<uintptr_t>(event)); });
 }
 int ZK_STDCALL dvShutDown() {
     return guardedInt([] { return lib().dv.dvShutDown(); });

@@ -744,8 +744,7 @@ int canio_get_channel_quality(Handle h, uint32_t* quality, uint32_t* rtt, uint32
             continue;
         if (valid & item.bit) {
             *item.out = getWord(b, item.offset);
-            ncdTrace("canio_get_channel_quality(%s) %d\n", item.name,
-                     static_cast<int>(*item.out));
+            ncdTrace("canio_get_channel_quality(%s) %d\n", item.name, static_cast<int>(*item.out));
         } else {
             ncdTrace("canio_get_channel_quality(%s) failed\n", item.name);
             result = 15;

@@ -159,7 +159,8 @@ int canio_get_chip_param_fd(Handle h, uint32_t* bitRate, uint32_t* tseg1, uint32
 
 int canio_set_bus_params_tq(Handle h, void* record) {
     uint32_t returned = 0;
-    bool ok = record && canio_request(h, kIoctlSetBusParamsTq, record, kBusParamsTqBytes, &returned);
+    bool ok =
+        record && canio_request(h, kIoctlSetBusParamsTq, record, kBusParamsTqBytes, &returned);
     int status = ok ? 0 : canio_map_last_error();
     ncdTrace("set_bus_params_tq() -> %d   %d   %d\n", ok ? 1 : 0, returned, status);
     return status;
@@ -167,7 +168,8 @@ int canio_set_bus_params_tq(Handle h, void* record) {
 
 int canio_get_bus_params_tq(Handle h, void* record) {
     uint32_t returned = 0;
-    bool ok = record && canio_request(h, kIoctlGetBusParamsTq, record, kBusParamsTqBytes, &returned);
+    bool ok =
+        record && canio_request(h, kIoctlGetBusParamsTq, record, kBusParamsTqBytes, &returned);
     int status = ok ? 0 : canio_map_last_error();
     ncdTrace("get_bus_params_tq() 1 -> %d   %d   %d\n", ok ? 1 : 0, returned, status);
     return status;
@@ -192,8 +194,7 @@ int canio_set_notification_event(Handle h, uintptr_t event, uint32_t count) {
 
 int canio_set_ext_notification_event(Handle h, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
                                      uint32_t e, uint32_t f) {
-    return words("set_ext_notification_event", h, kIoctlSetExtNotification, {b, a, c, d, e, f},
-                 24);
+    return words("set_ext_notification_event", h, kIoctlSetExtNotification, {b, a, c, d, e, f}, 24);
 }
 
 int canio_set_exit_event(Handle h, intptr_t event) {

@@ -9,10 +9,10 @@
 
 namespace dv {
 
-using ncd::ncdTrace;
 using ncd::NcdChannelConfig;
 using ncd::NcdDriverConfig;
 using ncd::NcdEvent;
+using ncd::ncdTrace;
 
 namespace {
 
@@ -103,7 +103,8 @@ bool dvTimingOf(const uint8_t* r, DvTiming* t) {
     p.sjw = static_cast<uint8_t>((btr0 >> 6) + 1);
     p.tseg1 = static_cast<uint8_t>((btr1 & 0x0F) + 1);
     p.tseg2 = static_cast<uint8_t>(((btr1 >> 4) & 7) + 1);
-    p.bitRate = 512000000u / ((uint32_t(btr0 & 0x3F)) * 64 + 64) / (uint32_t(p.tseg1) + p.tseg2 + 1);
+    p.bitRate =
+        512000000u / ((uint32_t(btr0 & 0x3F)) * 64 + 64) / (uint32_t(p.tseg1) + p.tseg2 + 1);
     bool sampled = (btr1 & 0x80) != 0;
     p.sam = form == 1000 ? (sampled ? 3 : 1) : (sampled ? 1 : 0);
     if (form == 527) {
@@ -303,8 +304,8 @@ int DvFront::dvMeasureInit(const void* first, const void* second, const void* ve
         closePort();
         return fail(kDvNoChannel);
     }
-    if (port_ >= 0 && (masks[0] != channels_[0].mask || masks[1] != channels_[1].mask ||
-                       extPortMask_ != 0))
+    if (port_ >= 0 &&
+        (masks[0] != channels_[0].mask || masks[1] != channels_[1].mask || extPortMask_ != 0))
         closePort();
     if (port_ < 0) {
         for (int i = 0; i < 2; ++i) {
@@ -314,8 +315,8 @@ int DvFront::dvMeasureInit(const void* first, const void* second, const void* ve
         uint32_t both = masks[0] | masks[1];
         grantedMask_ = both;
         void* ring = nullptr;
-        int ok = layer_.vcanOpenPort(&port_, appName_.c_str(), both, &grantedMask_, queueSize_,
-                                     &ring);
+        int ok =
+            layer_.vcanOpenPort(&port_, appName_.c_str(), both, &grantedMask_, queueSize_, &ring);
         ncdTrace("dvMeasureInit::vcanOpenPort, ok = %d\n", ok);
         ring_ = static_cast<canio::CanioRxRing*>(ring);
         if (!ok) {
@@ -392,8 +393,8 @@ int DvFront::sendMessage(int channel, uint32_t id, uint8_t flags, uint8_t dlc, u
     e.tag = ncd::V_TRANSMIT_MSG;
     e.transId = transId;
     e.tagData.msg.id = id;
-    e.tagData.msg.flags = static_cast<uint8_t>(flags | (c.txFlag1 ? 0x08 : 0) |
-                                               (c.txFlag2 ? 0x02 : 0));
+    e.tagData.msg.flags =
+        static_cast<uint8_t>(flags | (c.txFlag1 ? 0x08 : 0) | (c.txFlag2 ? 0x02 : 0));
     e.tagData.msg.dlc = dlc;
     if (data)
         std::memcpy(e.tagData.msg.data, data, 8);
@@ -472,8 +473,8 @@ int DvFront::transceiverCommand22(const uint8_t* command, bool) {
         selectors_[3] = g((v >> 2) & 3);
     int result = 1;
     if ((first.mask & grantedMask_) && first.transceiverType == 4) {
-        result = layer_.vcanSetChannelTransceiver(port_, first.mask, 4, selectors_[1],
-                                                  selectors_[0]);
+        result =
+            layer_.vcanSetChannelTransceiver(port_, first.mask, 4, selectors_[1], selectors_[0]);
         if (!result)
             return failMapped();
     }
@@ -567,8 +568,9 @@ int DvFront::dvextPutCommand(const void* command) {
         int channel = number - 1;
         if (code == 9)
             return sendMessage(channel, 0, ncd::MSGFLAG_ERROR_FRAME, 0, 0, nullptr);
-        uint8_t flags = code == 0 ? (c[17] ? 0x50 : 0x40)
-                                  : static_cast<uint8_t>((c[32] & 0x0A) | 0x40 | (c[17] ? 0x10 : 0));
+        uint8_t flags = code == 0
+                            ? (c[17] ? 0x50 : 0x40)
+                            : static_cast<uint8_t>((c[32] & 0x0A) | 0x40 | (c[17] ? 0x10 : 0));
         return sendMessage(channel, u32(c, 12), flags, c[20], c[21], c + 22);
     }
     case 8:
@@ -692,10 +694,11 @@ int DvFront::getEvent(uint8_t* out, bool ext) {
         case ncd::V_CHIP_STATE: {
             uint8_t bus = e.tagData.chipState.busStatus;
             put32(out, 0, 10);
-            put32(out, 12, (bus & ncd::CHIPSTAT_BUSOFF)          ? 102
-                           : (bus & ncd::CHIPSTAT_ERROR_PASSIVE) ? 103
-                           : (bus & ncd::CHIPSTAT_ERROR_WARNING) ? 115
-                                                                 : 104);
+            put32(out, 12,
+                  (bus & ncd::CHIPSTAT_BUSOFF)          ? 102
+                  : (bus & ncd::CHIPSTAT_ERROR_PASSIVE) ? 103
+                  : (bus & ncd::CHIPSTAT_ERROR_WARNING) ? 115
+                                                        : 104);
             out[16] = e.tagData.chipState.txErrCnt;
             out[17] = e.tagData.chipState.rxErrCnt;
             return 1;
@@ -829,7 +832,8 @@ int DvFront::dvextGetVersion(void* version) {
                 c = Channel{};
                 if (r) {
                     recordTypes(r, hwType,
-                                "dvextGetVersion:(2) version->extChipType [%d].cardType == %d\n", i);
+                                "dvextGetVersion:(2) version->extChipType [%d].cardType == %d\n",
+                                i);
                     put32(r, kRecStatusRead, 0);
                     put32(r, kRecFlags, u32(r, kRecFlags) | 0x400);
                 }
@@ -893,8 +897,8 @@ int DvFront::dvextMeasureInit(void* records, int nchan, const void* version) {
         ncdTrace("Before dvextMeasureInit::vcanOpenPort, im=%x\n", mask);
         grantedMask_ = mask;
         void* ring = nullptr;
-        int ok = layer_.vcanOpenPort(&port_, appName_.c_str(), mask, &grantedMask_, queueSize_,
-                                     &ring);
+        int ok =
+            layer_.vcanOpenPort(&port_, appName_.c_str(), mask, &grantedMask_, queueSize_, &ring);
         ncdTrace("dvextMeasureInit::vcanOpenPort, ok = %d, im=%x\n", ok, grantedMask_);
         ring_ = static_cast<canio::CanioRxRing*>(ring);
         if (!ok) {

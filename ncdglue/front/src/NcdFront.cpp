@@ -92,13 +92,13 @@ VcanStatus NcdFront::ncdGetDriverConfig(int* count, NcdDriverConfig* config) {
 VcanStatus NcdFront::ncdSetApplConfig(const char* appName, int appChannel, uint32_t hwType,
                                       uint32_t hwIndex, uint32_t hwChannel) {
     return layer_.vcanSetApplConfig(appName, appChannel, hwType, hwIndex, hwChannel) ? VSUCCESS
-                                                                                      : VERROR;
+                                                                                     : VERROR;
 }
 
 VcanStatus NcdFront::ncdGetApplConfig(const char* appName, int appChannel, uint32_t* hwType,
                                       uint32_t* hwIndex, uint32_t* hwChannel) {
     return layer_.vcanGetApplConfig(appName, appChannel, hwType, hwIndex, hwChannel) ? VSUCCESS
-                                                                                      : VERROR;
+                                                                                     : VERROR;
 }
 
 int NcdFront::ncdGetChannelIndex(int hwType, int hwIndex, int hwChannel) {
@@ -239,8 +239,7 @@ VcanStatus NcdFront::ncdSetChannelAcceptance(int port, uint32_t mask, const NcdA
     return result(layer_.vcanSetChannelAcceptance(port, mask, filter));
 }
 
-VcanStatus NcdFront::ncdAddAcceptanceRange(int port, uint32_t mask, uint32_t first,
-                                           uint32_t last) {
+VcanStatus NcdFront::ncdAddAcceptanceRange(int port, uint32_t mask, uint32_t first, uint32_t last) {
     return layer_.vcanSetAcceptanceRange(port, mask, first, last, true);
 }
 

@@ -34,9 +34,12 @@ const char* flagWords(uint8_t flags) {
     static const struct {
         uint8_t bit;
         const char* word;
-    } words[] = {{MSGFLAG_ERROR_FRAME, " ERROR_FRAME"}, {MSGFLAG_OVERRUN, " OVERRUN"},
-                 {MSGFLAG_REMOTE_FRAME, " REMOTE_FRAME"}, {MSGFLAG_TX, " TX"},
-                 {MSGFLAG_TXRQ, " TXRQ"},         {MSGFLAG_NERR, " NERR"},
+    } words[] = {{MSGFLAG_ERROR_FRAME, " ERROR_FRAME"},
+                 {MSGFLAG_OVERRUN, " OVERRUN"},
+                 {MSGFLAG_REMOTE_FRAME, " REMOTE_FRAME"},
+                 {MSGFLAG_TX, " TX"},
+                 {MSGFLAG_TXRQ, " TXRQ"},
+                 {MSGFLAG_NERR, " NERR"},
                  {MSGFLAG_WAKEUP, " WAKEUP"}};
     for (const auto& w : words) {
         if (flags & w.bit)
@@ -148,8 +151,9 @@ const char* ncdGetEventStringText(const NcdEvent* event) {
                ul(e.tagData.statistic.err), e.tagData.statistic.load);
         break;
     case V_STATISTIC_EXT:
-        append(gEventText, sizeof gEventText, "STATISTIC c=%u, t=%lu, extData=%lu extRem=%lu ovr=%lu",
-               e.chanIndex, ul(e.timeStamp), ul(e.tagData.statisticExt.extData),
+        append(gEventText, sizeof gEventText,
+               "STATISTIC c=%u, t=%lu, extData=%lu extRem=%lu ovr=%lu", e.chanIndex,
+               ul(e.timeStamp), ul(e.tagData.statisticExt.extData),
                ul(e.tagData.statisticExt.extRem), ul(e.tagData.statisticExt.ovr));
         break;
     case V_CHIP_STATE:

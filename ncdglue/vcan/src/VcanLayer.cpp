@@ -21,8 +21,8 @@ constexpr size_t kKeyBytes = 100;
 // The registry key of an application channel; false when it does not fit the
 // key buffer (a cut name would name another application's key).
 bool applKey(const char* appName, int appChannel, char (&key)[kKeyBytes]) {
-    int n = zplat::csnprintf(key, sizeof key, kApplConfigKeyFormat, appName ? appName : "",
-                             appChannel);
+    int n =
+        zplat::csnprintf(key, sizeof key, kApplConfigKeyFormat, appName ? appName : "", appChannel);
     return n >= 0 && static_cast<size_t>(n) < sizeof key;
 }
 
@@ -181,8 +181,8 @@ int VcanLayer::vcanGetApplChannelMasks(const char* appName, uint32_t mask[2]) {
     return 1;
 }
 
-int VcanLayer::vcanOpenPort(int* port, const char* appName, uint32_t accessMask,
-                            uint32_t* initMask, int rxQueueSize, void** ring) {
+int VcanLayer::vcanOpenPort(int* port, const char* appName, uint32_t accessMask, uint32_t* initMask,
+                            int rxQueueSize, void** ring) {
     ncdTrace("vcanOpenPort app='%s' chanMask=0x%x\n", appName ? appName : "(null)", accessMask);
     if (!port || accessMask == 0)
         return 0;
@@ -350,8 +350,8 @@ VcanStatus VcanLayer::vcanResetAcceptance(int port, uint32_t mask, uint32_t whic
     return lastStatus_;
 }
 
-VcanStatus VcanLayer::vcanSetAcceptanceRange(int port, uint32_t mask, uint32_t first,
-                                             uint32_t last, bool doSet) {
+VcanStatus VcanLayer::vcanSetAcceptanceRange(int port, uint32_t mask, uint32_t first, uint32_t last,
+                                             bool doSet) {
     forMask(port, mask, [&](CanioChannel& c, int) {
         return canio::canio_filter_range(c.handle, first, last, doSet) == 0;
     });
@@ -523,7 +523,8 @@ VcanStatus VcanLayer::vcanFlushTransmitQueue(int port, uint32_t) {
     VcanPort* p = valid(port);
     if (!p)
         return lastStatus_;
-    lastStatus_ = canio::canio_flush_tx_queue(p->ringOwner) == 0 ? 0 : canio::canio_map_last_error();
+    lastStatus_ =
+        canio::canio_flush_tx_queue(p->ringOwner) == 0 ? 0 : canio::canio_map_last_error();
     return lastStatus_;
 }
 
@@ -531,7 +532,8 @@ VcanStatus VcanLayer::vcanFlushReceiveQueue(int port) {
     VcanPort* p = valid(port);
     if (!p)
         return lastStatus_;
-    lastStatus_ = canio::canio_flush_rx_queue(p->ringOwner) == 0 ? 0 : canio::canio_map_last_error();
+    lastStatus_ =
+        canio::canio_flush_rx_queue(p->ringOwner) == 0 ? 0 : canio::canio_map_last_error();
     return lastStatus_;
 }
 

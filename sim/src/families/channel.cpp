@@ -477,8 +477,8 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
                                    ctx.putWord(56, 0x1 | (d.canFd ? 0x4 : 0));
                                    return true;
                                }));
-    r.push_back(channelRequest(
-        0x8000200C, "set bit rate", 8, [](RequestContext& ctx, ChannelState& s) {
+    r.push_back(
+        channelRequest(0x8000200C, "set bit rate", 8, [](RequestContext& ctx, ChannelState& s) {
             if (!needInit(ctx, s))
                 return false;
             uint32_t rate = ctx.inWord(0);
@@ -559,32 +559,32 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
                                    ctx.putWord(0, s.secondarySamplePoint);
                                    return true;
                                }));
-    r.push_back(channelRequest(0x80002084, "set notification", 8,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   Queue& q = ensureQueue(ctx.handle, s);
-                                   q.notifyEvent = ctx.inWord(0);
-                                   q.notifyLevel = ctx.inWord(4);
-                                   notify(s);
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x80002084, "set notification", 8, [](RequestContext& ctx, ChannelState& s) {
+            Queue& q = ensureQueue(ctx.handle, s);
+            q.notifyEvent = ctx.inWord(0);
+            q.notifyLevel = ctx.inWord(4);
+            notify(s);
+            return true;
+        }));
     r.push_back(channelRequest(0x80002804, "set extended notification", 24,
                                [](RequestContext& ctx, ChannelState& s) {
                                    for (uint32_t i = 0; i < 6; ++i)
                                        s.extNotify[i] = ctx.inWord(4 * i);
                                    return true;
                                }));
-    r.push_back(channelRequest(0x800028E4, "set exit event", 32,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   s.exitEvent = ctx.inWord(0) | uint64_t(ctx.inWord(4)) << 32;
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x80002058, "set timer rate", 4,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   s.timerMs = ctx.inWord(0);
-                                   s.nextTimerUs = 0;
-                                   ctx.machine.kick();
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x800028E4, "set exit event", 32, [](RequestContext& ctx, ChannelState& s) {
+            s.exitEvent = ctx.inWord(0) | uint64_t(ctx.inWord(4)) << 32;
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x80002058, "set timer rate", 4, [](RequestContext& ctx, ChannelState& s) {
+            s.timerMs = ctx.inWord(0);
+            s.nextTimerUs = 0;
+            ctx.machine.kick();
+            return true;
+        }));
     r.push_back(channelRequest(0x80002070, "set receive queue size", 4,
                                [](RequestContext& ctx, ChannelState& s) {
                                    uint32_t n = ctx.inWord(0);
@@ -613,16 +613,16 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
         }
         return true;
     }));
-    r.push_back(channelRequest(0x8000204C, "deactivate", 0,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   if (s.active) {
-                                       Channels::pump(ctx.machine, s);
-                                       s.active = false;
-                                       // The controller leaves the bus.
-                                       chipState(ctx.machine, s, kBusOff);
-                                   }
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x8000204C, "deactivate", 0, [](RequestContext& ctx, ChannelState& s) {
+            if (s.active) {
+                Channels::pump(ctx.machine, s);
+                s.active = false;
+                // The controller leaves the bus.
+                chipState(ctx.machine, s, kBusOff);
+            }
+            return true;
+        }));
     r.push_back(channelRequest(0x8000202C, "request statistic", 0,
                                [](RequestContext& ctx, ChannelState& s) {
                                    ensureQueue(ctx.handle, s);
@@ -647,31 +647,31 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
                                    chipState(ctx.machine, s, off ? kBusOff : kBusActive);
                                    return true;
                                }));
-    r.push_back(channelRequest(0x8000203C, "reset clock", 0,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   s.clockOffsetUs = -static_cast<int64_t>(ctx.machine.deviceClockUs(
-                                       s.device, Machine::nowUs()));
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800020D8, "read clock", 44,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   std::memset(ctx.out, 0, 44);
-                                   ctx.putWord(0, stamp(ctx.machine, s, Machine::nowUs()));
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x80002040, "get clock offset", 8,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   auto v = static_cast<uint64_t>(s.clockOffsetUs);
-                                   ctx.putWord(0, static_cast<uint32_t>(v));
-                                   ctx.putWord(4, static_cast<uint32_t>(v >> 32));
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x80002044, "set clock offset", 8,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   uint64_t v = ctx.inWord(0) | uint64_t(ctx.inWord(4)) << 32;
-                                   s.clockOffsetUs = static_cast<int64_t>(v);
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x8000203C, "reset clock", 0, [](RequestContext& ctx, ChannelState& s) {
+            s.clockOffsetUs =
+                -static_cast<int64_t>(ctx.machine.deviceClockUs(s.device, Machine::nowUs()));
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x800020D8, "read clock", 44, [](RequestContext& ctx, ChannelState& s) {
+            std::memset(ctx.out, 0, 44);
+            ctx.putWord(0, stamp(ctx.machine, s, Machine::nowUs()));
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x80002040, "get clock offset", 8, [](RequestContext& ctx, ChannelState& s) {
+            auto v = static_cast<uint64_t>(s.clockOffsetUs);
+            ctx.putWord(0, static_cast<uint32_t>(v));
+            ctx.putWord(4, static_cast<uint32_t>(v >> 32));
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x80002044, "set clock offset", 8, [](RequestContext& ctx, ChannelState& s) {
+            uint64_t v = ctx.inWord(0) | uint64_t(ctx.inWord(4)) << 32;
+            s.clockOffsetUs = static_cast<int64_t>(v);
+            return true;
+        }));
     r.push_back(channelRequest(0x8000207C, "receive queue level", 4,
                                [](RequestContext& ctx, ChannelState& s) {
                                    Queue& q = ensureQueue(ctx.handle, s);
@@ -687,18 +687,18 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
                                }));
     r.push_back(channelRequest(0x80002078, "flush transmit queue", 0,
                                [](RequestContext&, ChannelState&) { return true; }));
-    r.push_back(channelRequest(0x80002018, "set acceptance", 8,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   uint32_t code = ctx.inWord(0), mask = ctx.inWord(4);
-                                   if ((code | mask) & kExtendedBit) {
-                                       s.extCode = code & 0x7FFFFFFFu;
-                                       s.extMask = mask & 0x7FFFFFFFu;
-                                   } else {
-                                       for (uint32_t id = 0; id < 2048; ++id)
-                                           s.standard[id] = ((id ^ code) & mask) == 0;
-                                   }
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x80002018, "set acceptance", 8, [](RequestContext& ctx, ChannelState& s) {
+            uint32_t code = ctx.inWord(0), mask = ctx.inWord(4);
+            if ((code | mask) & kExtendedBit) {
+                s.extCode = code & 0x7FFFFFFFu;
+                s.extMask = mask & 0x7FFFFFFFu;
+            } else {
+                for (uint32_t id = 0; id < 2048; ++id)
+                    s.standard[id] = ((id ^ code) & mask) == 0;
+            }
+            return true;
+        }));
     r.push_back(channelRequest(0x8000201C, "reset standard acceptance", 0,
                                [](RequestContext&, ChannelState& s) {
                                    std::fill(s.standard.begin(), s.standard.end(), true);
@@ -710,8 +710,8 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
                                    return true;
                                }));
     for (uint32_t code : {0x800020D4u, 0x800020CCu}) {
-        r.push_back(channelRequest(code, code == 0x800020D4u ? "add filter range"
-                                                             : "remove filter range",
+        r.push_back(channelRequest(code,
+                                   code == 0x800020D4u ? "add filter range" : "remove filter range",
                                    8, [code](RequestContext& ctx, ChannelState& s) {
                                        uint32_t first = ctx.inWord(0), last = ctx.inWord(4);
                                        if (first > last || last > 0x7FF)
@@ -721,16 +721,16 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
                                        return true;
                                    }));
     }
-    r.push_back(channelRequest(0x800020BC, "set output mode", 4,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   if (!needInit(ctx, s))
-                                       return false;
-                                   uint32_t mode = ctx.inWord(0);
-                                   if (mode > 1)
-                                       return ctx.fail(kWinInvalidParameter);
-                                   s.silent = mode == 1;
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x800020BC, "set output mode", 4, [](RequestContext& ctx, ChannelState& s) {
+            if (!needInit(ctx, s))
+                return false;
+            uint32_t mode = ctx.inWord(0);
+            if (mode > 1)
+                return ctx.fail(kWinInvalidParameter);
+            s.silent = mode == 1;
+            return true;
+        }));
     r.push_back(channelRequest(0x80002050, "set transceiver mode", 12,
                                [](RequestContext& ctx, ChannelState& s) {
                                    if (ctx.inWord(0) != 0)
@@ -753,35 +753,35 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
                                    ctx.putWord(4, 0x20); // powered
                                    return true;
                                }));
-    r.push_back(channelRequest(0x800020A8, "lock queue", 0,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   ensureQueue(ctx.handle, s).locked = true;
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800020AC, "unlock queue", 0,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   ensureQueue(ctx.handle, s).locked = false;
-                                   ctx.machine.kick();
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800020B0, "set channel mode", 8,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   s.txConfirm = ctx.inWord(0);
-                                   s.txRequest = ctx.inWord(4);
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800020B4, "get channel mode", 8,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   ctx.putWord(0, s.txConfirm);
-                                   ctx.putWord(4, s.txRequest);
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800020C4, "set receive mode", 8,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   s.receiveMode[0] = ctx.inWord(0);
-                                   s.receiveMode[1] = ctx.inWord(4);
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x800020A8, "lock queue", 0, [](RequestContext& ctx, ChannelState& s) {
+            ensureQueue(ctx.handle, s).locked = true;
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x800020AC, "unlock queue", 0, [](RequestContext& ctx, ChannelState& s) {
+            ensureQueue(ctx.handle, s).locked = false;
+            ctx.machine.kick();
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x800020B0, "set channel mode", 8, [](RequestContext& ctx, ChannelState& s) {
+            s.txConfirm = ctx.inWord(0);
+            s.txRequest = ctx.inWord(4);
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x800020B4, "get channel mode", 8, [](RequestContext& ctx, ChannelState& s) {
+            ctx.putWord(0, s.txConfirm);
+            ctx.putWord(4, s.txRequest);
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x800020C4, "set receive mode", 8, [](RequestContext& ctx, ChannelState& s) {
+            s.receiveMode[0] = ctx.inWord(0);
+            s.receiveMode[1] = ctx.inWord(4);
+            return true;
+        }));
     r.push_back(channelRequest(
         0x80002094, "set application name", 65, [](RequestContext& ctx, ChannelState& s) {
             if (ctx.in[64] != 0)
@@ -836,15 +836,17 @@ void addChannelRequests(std::vector<RequestSpec>& r) {
                                    *b = ObjectBuffer{};
                                    return true;
                                }));
-    for (auto [code, name] :
-         {std::pair{0x80002828u, "object buffer filter"}, std::pair{0x8000282Cu, "object buffer flags"},
-          std::pair{0x80002830u, "enable object buffer"}, std::pair{0x80002834u, "disable object buffer"},
-          std::pair{0x80002858u, "object buffer period"}, std::pair{0x8000285Cu, "object buffer burst"},
-          std::pair{0x80002888u, "object buffer message count"}}) {
-        r.push_back(channelRequest(code, name, 88,
-                                   [objbufIndex](RequestContext& ctx, ChannelState& s) {
-                                       return objbufIndex(ctx, s) != nullptr;
-                                   }));
+    for (auto [code, name] : {std::pair{0x80002828u, "object buffer filter"},
+                              std::pair{0x8000282Cu, "object buffer flags"},
+                              std::pair{0x80002830u, "enable object buffer"},
+                              std::pair{0x80002834u, "disable object buffer"},
+                              std::pair{0x80002858u, "object buffer period"},
+                              std::pair{0x8000285Cu, "object buffer burst"},
+                              std::pair{0x80002888u, "object buffer message count"}}) {
+        r.push_back(
+            channelRequest(code, name, 88, [objbufIndex](RequestContext& ctx, ChannelState& s) {
+                return objbufIndex(ctx, s) != nullptr;
+            }));
     }
     r.push_back(channelRequest(0x80002920, "write object buffer", 256,
                                [objbufIndex](RequestContext& ctx, ChannelState& s) {
@@ -901,7 +903,8 @@ void addInfoRequests(std::vector<RequestSpec>& r) {
                     10000);
         return true;
     }));
-    r.push_back(spec(0x800020E0, "signal card", 0, kPathInfo, [](RequestContext&) { return true; }));
+    r.push_back(
+        spec(0x800020E0, "signal card", 0, kPathInfo, [](RequestContext&) { return true; }));
     r.push_back(spec(0x80002098, "application record", 92, kPathInfo, [](RequestContext& ctx) {
         // The application names set on this card's channels by this process.
         std::vector<std::shared_ptr<ChannelState>> named;
@@ -927,61 +930,61 @@ void addInfoRequests(std::vector<RequestSpec>& r) {
 
 // The further device services.
 void addDeviceServices(std::vector<RequestSpec>& r) {
-    r.push_back(channelRequest(0x8000291C, "device texts", 128,
-                               [](RequestContext& ctx, ChannelState&) {
-                                   std::memset(ctx.out, 0, 128);
-                                   ctx.putText(0, ctx.device->product, 32);
-                                   ctx.putText(32, ctx.device->cardText, 32);
-                                   ctx.putText(64, ctx.device->identityText, 64);
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800020C0, "status word", 4,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   ctx.putWord(0, ctx.machine.busOff(s.device, s.channel) ? 1 : 0);
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x80002914, "open mode", 48,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   uint32_t mode = ctx.inWord(0), op = ctx.inWord(4);
-                                   std::memset(ctx.out, 0, 48);
-                                   if (op == 1) {
-                                       bool fd = mode != 0;
-                                       ctx.putWord(0, mode);
-                                       ctx.putWord(12, fd && !ctx.device->canFd ? 1 : 0);
-                                       if (!fd || ctx.device->canFd)
-                                           s.openMode = mode;
-                                   } else if (op == 2) {
-                                       ctx.putWord(0, s.openMode);
-                                   } else {
-                                       return ctx.fail(kWinInvalidParameter);
-                                   }
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x80002868, "throttle", 40,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   uint32_t mode = ctx.inWord(4);
-                                   if (mode > 2)
-                                       return ctx.fail(kWinInvalidParameter);
-                                   if (mode == 0)
-                                       s.words[6] = ctx.inWord(0);
-                                   std::memset(ctx.out, 0, 40);
-                                   ctx.putWord(0, s.words[6]);
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x8000291C, "device texts", 128, [](RequestContext& ctx, ChannelState&) {
+            std::memset(ctx.out, 0, 128);
+            ctx.putText(0, ctx.device->product, 32);
+            ctx.putText(32, ctx.device->cardText, 32);
+            ctx.putText(64, ctx.device->identityText, 64);
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x800020C0, "status word", 4, [](RequestContext& ctx, ChannelState& s) {
+            ctx.putWord(0, ctx.machine.busOff(s.device, s.channel) ? 1 : 0);
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x80002914, "open mode", 48, [](RequestContext& ctx, ChannelState& s) {
+            uint32_t mode = ctx.inWord(0), op = ctx.inWord(4);
+            std::memset(ctx.out, 0, 48);
+            if (op == 1) {
+                bool fd = mode != 0;
+                ctx.putWord(0, mode);
+                ctx.putWord(12, fd && !ctx.device->canFd ? 1 : 0);
+                if (!fd || ctx.device->canFd)
+                    s.openMode = mode;
+            } else if (op == 2) {
+                ctx.putWord(0, s.openMode);
+            } else {
+                return ctx.fail(kWinInvalidParameter);
+            }
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x80002868, "throttle", 40, [](RequestContext& ctx, ChannelState& s) {
+            uint32_t mode = ctx.inWord(4);
+            if (mode > 2)
+                return ctx.fail(kWinInvalidParameter);
+            if (mode == 0)
+                s.words[6] = ctx.inWord(0);
+            std::memset(ctx.out, 0, 40);
+            ctx.putWord(0, s.words[6]);
+            return true;
+        }));
     r.push_back(wordRequest(0x80002864, "word 2864", 4, 0, false));
     r.push_back(wordRequest(0x800028F8, "word 28f8", 32, 1, false));
-    r.push_back(channelRequest(0x8000286C, "words 286c", 40,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   s.words[2] = ctx.inWord(0);
-                                   s.words[3] = ctx.inWord(4);
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x8000286C, "words 286c", 40, [](RequestContext& ctx, ChannelState& s) {
+            s.words[2] = ctx.inWord(0);
+            s.words[3] = ctx.inWord(4);
+            return true;
+        }));
     r.push_back(wordRequest(0x80002870, "word 2870", 4, 2, true));
     r.push_back(wordRequest(0x80002874, "word 2874", 4, 3, true));
     r.push_back(channelRequest(0x80002954, "request 2954", 28,
                                [](RequestContext&, ChannelState&) { return true; }));
-    r.push_back(channelRequest(
-        0x800028BC, "script control", 28, [](RequestContext& ctx, ChannelState& s) {
+    r.push_back(
+        channelRequest(0x800028BC, "script control", 28, [](RequestContext& ctx, ChannelState& s) {
             uint32_t slot = ctx.inWord(0), sub = ctx.inWord(4);
             const DeviceDesc& d = *ctx.device;
             auto status = [&](int32_t v) {
@@ -1070,13 +1073,14 @@ void addDeviceServices(std::vector<RequestSpec>& r) {
             ctx.putWord(4108, 0);
             return true;
         }));
-    r.push_back(channelRequest(0x800028FC, "count files", 32, [](RequestContext& ctx, ChannelState&) {
-        if (ctx.device->fileStoreBytes == 0)
-            return ctx.fail(kWinInvalidFunction);
-        std::memset(ctx.out, 0, 32);
-        ctx.putWord(4, static_cast<uint32_t>(ctx.store().listFiles().size()));
-        return true;
-    }));
+    r.push_back(
+        channelRequest(0x800028FC, "count files", 32, [](RequestContext& ctx, ChannelState&) {
+            if (ctx.device->fileStoreBytes == 0)
+                return ctx.fail(kWinInvalidFunction);
+            std::memset(ctx.out, 0, 32);
+            ctx.putWord(4, static_cast<uint32_t>(ctx.store().listFiles().size()));
+            return true;
+        }));
     r.push_back(channelRequest(0x80002900, "file name", 32, [](RequestContext& ctx, ChannelState&) {
         if (ctx.device->fileStoreBytes == 0)
             return ctx.fail(kWinInvalidFunction);
@@ -1088,53 +1092,55 @@ void addDeviceServices(std::vector<RequestSpec>& r) {
         ctx.putText(16, files[index], 13);
         return true;
     }));
-    r.push_back(channelRequest(0x800028D8, "set device mode", 32,
-                               [](RequestContext& ctx, ChannelState&) {
-                                   if (!ctx.device->hasModes)
-                                       return ctx.fail(kWinInvalidFunction);
-                                   DeviceStore store = ctx.store();
-                                   DeviceState state = store.load();
-                                   state.mode = ctx.inWord(0);
-                                   return store.save(state) || ctx.fail(kWinGenFailure);
-                               }));
-    r.push_back(channelRequest(0x800028DC, "get device mode", 32,
-                               [](RequestContext& ctx, ChannelState&) {
-                                   if (!ctx.device->hasModes)
-                                       return ctx.fail(kWinInvalidFunction);
-                                   std::memset(ctx.out, 0, 32);
-                                   ctx.putWord(0, ctx.store().load().mode);
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x800028D8, "set device mode", 32, [](RequestContext& ctx, ChannelState&) {
+            if (!ctx.device->hasModes)
+                return ctx.fail(kWinInvalidFunction);
+            DeviceStore store = ctx.store();
+            DeviceState state = store.load();
+            state.mode = ctx.inWord(0);
+            return store.save(state) || ctx.fail(kWinGenFailure);
+        }));
+    r.push_back(
+        channelRequest(0x800028DC, "get device mode", 32, [](RequestContext& ctx, ChannelState&) {
+            if (!ctx.device->hasModes)
+                return ctx.fail(kWinInvalidFunction);
+            std::memset(ctx.out, 0, 32);
+            ctx.putWord(0, ctx.store().load().mode);
+            return true;
+        }));
     r.push_back(channelRequest(0x800028D0, "message subscription", 24,
                                [](RequestContext&, ChannelState&) { return true; }));
-    r.push_back(channelRequest(0x800028E0, "transmit echo", 16,
-                               [](RequestContext& ctx, ChannelState& s) {
-                                   s.txEcho = ctx.inWord(0);
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800028EC, "channel quality", 32,
-                               [](RequestContext& ctx, ChannelState&) {
-                                   std::memset(ctx.out, 0, 32);
-                                   ctx.putWord(4, 100); // a wired device: full quality
-                                   ctx.putWord(8, 1);   // bus type
-                                   ctx.putWord(28, 0x02 | 0x04);
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800028E8, "device name", 32, [](RequestContext& ctx, ChannelState&) {
-        std::memset(ctx.out, 0, 32);
-        ctx.putText(0, ctx.device->product, 32);
-        return true;
-    }));
+    r.push_back(
+        channelRequest(0x800028E0, "transmit echo", 16, [](RequestContext& ctx, ChannelState& s) {
+            s.txEcho = ctx.inWord(0);
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x800028EC, "channel quality", 32, [](RequestContext& ctx, ChannelState&) {
+            std::memset(ctx.out, 0, 32);
+            ctx.putWord(4, 100); // a wired device: full quality
+            ctx.putWord(8, 1);   // bus type
+            ctx.putWord(28, 0x02 | 0x04);
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x800028E8, "device name", 32, [](RequestContext& ctx, ChannelState&) {
+            std::memset(ctx.out, 0, 32);
+            ctx.putText(0, ctx.device->product, 32);
+            return true;
+        }));
     r.push_back(channelRequest(0x800028F0, "ping", 8, [](RequestContext& ctx, ChannelState&) {
         ctx.putWord(0, 0);
         ctx.putWord(4, 0);
         return true;
     }));
-    r.push_back(channelRequest(0x800028F4, "latest ping", 8, [](RequestContext& ctx, ChannelState&) {
-        ctx.putWord(0, 0);
-        ctx.putWord(4, 0);
-        return true;
-    }));
+    r.push_back(
+        channelRequest(0x800028F4, "latest ping", 8, [](RequestContext& ctx, ChannelState&) {
+            ctx.putWord(0, 0);
+            ctx.putWord(4, 0);
+            return true;
+        }));
     r.push_back(channelRequest(0x8000290C, "trigger reference list", 256,
                                [](RequestContext& ctx, ChannelState&) {
                                    std::memset(ctx.out, 0, 256);
@@ -1146,34 +1152,33 @@ void addDeviceServices(std::vector<RequestSpec>& r) {
                                    ctx.putWord(0, s.words[4]);
                                    return true;
                                }));
-    r.push_back(channelRequest(0x800028CC, "user parameter", 144,
-                               [](RequestContext& ctx, ChannelState&) {
-                                   if (ctx.inWord(12) > 8) {
-                                       ctx.putWord(8, 4);
-                                       return true;
-                                   }
-                                   ctx.putWord(8, 0);
-                                   std::memset(ctx.out + 16, 0, 8);
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x80002924, "customer channel name", 72,
-                               [](RequestContext& ctx, ChannelState&) {
-                                   uint32_t channel = ctx.inWord(4);
-                                   const DeviceDesc& d = *ctx.device;
-                                   std::memset(ctx.out, 0, 72);
-                                   if (channel >= d.channels.size()) {
-                                       ctx.putWord(0, 1);
-                                       return true;
-                                   }
-                                   DeviceState state = ctx.store().load();
-                                   std::string name = channel < state.userNames.size() &&
-                                                              !state.userNames[channel].empty()
-                                                          ? state.userNames[channel]
-                                                          : d.channels[channel].userName;
-                                   ctx.putWord(4, channel);
-                                   ctx.putText(8, name, 64);
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x800028CC, "user parameter", 144, [](RequestContext& ctx, ChannelState&) {
+            if (ctx.inWord(12) > 8) {
+                ctx.putWord(8, 4);
+                return true;
+            }
+            ctx.putWord(8, 0);
+            std::memset(ctx.out + 16, 0, 8);
+            return true;
+        }));
+    r.push_back(channelRequest(
+        0x80002924, "customer channel name", 72, [](RequestContext& ctx, ChannelState&) {
+            uint32_t channel = ctx.inWord(4);
+            const DeviceDesc& d = *ctx.device;
+            std::memset(ctx.out, 0, 72);
+            if (channel >= d.channels.size()) {
+                ctx.putWord(0, 1);
+                return true;
+            }
+            DeviceState state = ctx.store().load();
+            std::string name = channel < state.userNames.size() && !state.userNames[channel].empty()
+                                   ? state.userNames[channel]
+                                   : d.channels[channel].userName;
+            ctx.putWord(4, channel);
+            ctx.putText(8, name, 64);
+            return true;
+        }));
     r.push_back(channelRequest(0x80002928, "miscellaneous information", 128,
                                [](RequestContext& ctx, ChannelState&) {
                                    std::memset(ctx.out, 0, 128);
@@ -1214,22 +1219,22 @@ void addDeviceServices(std::vector<RequestSpec>& r) {
         return in == out && out >= 4 && out <= 4096 && out % 2 == 0;
     };
     r.push_back(description);
-    r.push_back(channelRequest(0x800020F0, "clock frequency", 20,
-                               [](RequestContext& ctx, ChannelState&) {
-                                   const uint32_t mhz = ctx.device->canFd ? 80 : 8;
-                                   for (uint32_t i = 0; i < 5; ++i)
-                                       ctx.putWord(4 * i, i == 0 ? mhz : 0);
-                                   return true;
-                               }));
-    r.push_back(channelRequest(0x800020F4, "bus parameter limits", 20,
-                               [](RequestContext& ctx, ChannelState&) {
-                                   const uint32_t limits[5] = {64, 16, 8, 4, ctx.device->maxBitRate};
-                                   for (uint32_t i = 0; i < 5; ++i)
-                                       ctx.putWord(4 * i, limits[i]);
-                                   return true;
-                               }));
+    r.push_back(
+        channelRequest(0x800020F0, "clock frequency", 20, [](RequestContext& ctx, ChannelState&) {
+            const uint32_t mhz = ctx.device->canFd ? 80 : 8;
+            for (uint32_t i = 0; i < 5; ++i)
+                ctx.putWord(4 * i, i == 0 ? mhz : 0);
+            return true;
+        }));
     r.push_back(channelRequest(
-        0x8000294C, "configuration", 36, [](RequestContext& ctx, ChannelState& s) {
+        0x800020F4, "bus parameter limits", 20, [](RequestContext& ctx, ChannelState&) {
+            const uint32_t limits[5] = {64, 16, 8, 4, ctx.device->maxBitRate};
+            for (uint32_t i = 0; i < 5; ++i)
+                ctx.putWord(4 * i, limits[i]);
+            return true;
+        }));
+    r.push_back(
+        channelRequest(0x8000294C, "configuration", 36, [](RequestContext& ctx, ChannelState& s) {
             // Items 1 to 32, each 20 bytes; items that set store, others read.
             static const std::set<uint32_t> sets = {3, 11, 13, 16, 22, 27};
             uint32_t item = ctx.inWord(0);

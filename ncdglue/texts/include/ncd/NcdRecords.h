@@ -32,7 +32,6 @@ constexpr VcanStatus VERR_NOTIFY_ALREADY_ACTIVE = 131;
 constexpr VcanStatus VERR_CANNOT_OPEN_DRIVER = 201;
 constexpr VcanStatus VERROR = 255;
 
-
 // Event tags.
 enum : uint8_t {
     V_RECEIVE_MSG = 1,

@@ -43,12 +43,11 @@ class PortLayer {
                              uint32_t* initMask, int rxQueueSize, void** ring) = 0;
     virtual int vcanClosePort(int port) = 0;
     virtual int vcanSetChannelMode(int port, uint32_t mask, uint32_t a, uint32_t b) = 0;
-    virtual int vcanSetChannelTransceiver(int port, uint32_t mask, uint32_t type,
-                                          uint32_t lineMode, uint32_t resNet) = 0;
+    virtual int vcanSetChannelTransceiver(int port, uint32_t mask, uint32_t type, uint32_t lineMode,
+                                          uint32_t resNet) = 0;
     virtual int vcanSetChannelOutput(int port, uint32_t mask, int mode) = 0;
     virtual int vcanInitChannel(int port, uint32_t mask, const NcdChipParams* params) = 0;
-    virtual int vcanSetChannelAcceptance(int port, uint32_t mask,
-                                         const NcdAcceptance* filter) = 0;
+    virtual int vcanSetChannelAcceptance(int port, uint32_t mask, const NcdAcceptance* filter) = 0;
     // These two return the last status itself.
     virtual VcanStatus vcanResetAcceptance(int port, uint32_t mask, uint32_t which) = 0;
     virtual VcanStatus vcanSetAcceptanceRange(int port, uint32_t mask, uint32_t first,

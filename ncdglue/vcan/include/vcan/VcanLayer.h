@@ -36,8 +36,8 @@ class VcanLayer : public PortLayer {
     int vcanGetDriverConfig(int* count, NcdDriverConfig* config) override;
     int vcanSetApplConfig(const char* appName, int appChannel, uint32_t hwType, uint32_t hwIndex,
                           uint32_t hwChannel) override;
-    int vcanGetApplConfig(const char* appName, int appChannel, uint32_t* hwType,
-                          uint32_t* hwIndex, uint32_t* hwChannel) override;
+    int vcanGetApplConfig(const char* appName, int appChannel, uint32_t* hwType, uint32_t* hwIndex,
+                          uint32_t* hwChannel) override;
     int vcanGetApplChannelMasks(const char* appName, uint32_t mask[2]) override;
     int vcanOpenPort(int* port, const char* appName, uint32_t accessMask, uint32_t* initMask,
                      int rxQueueSize, void** ring) override;
