@@ -21,12 +21,14 @@ namespace {
 
 using namespace canio;
 using ncdtest::kDuoA;
+using ncdtest::kFdA;
 using ncdtest::NcdSimTest;
 
 // A stand-in for the device-file commands of the logger command request as
 // the drivers answer them: strict about sub-commands, payload lengths, the
 // time-out, names and sequence; files go to the device's store. And the LED
-// request.
+// request. The logger family answers these requests for the zcany driver's
+// loggers; this one serves the zcanf driver, whose devices the tests use.
 struct FileHandleData : zsim::HandleData {
     int mode = 0; // 1 reading, 2 writing
     std::string name, data;
@@ -123,7 +125,7 @@ void registerDeviceFileStandIn() {
     done = true;
     zsim::DriverFamily f;
     f.name = "devicefiles";
-    f.drivers = {"zcany", "zcanf"};
+    f.drivers = {"zcanf"};
     for (uint32_t code : {0x80022428u, 0x8002242Cu}) {
         zsim::RequestSpec r;
         r.code = code;
@@ -159,7 +161,7 @@ class Extended : public NcdSimTest {
         registerDeviceFileStandIn();
         dir_ = zplat::makeTempDirectory("ncdglue_files_");
         ASSERT_EQ(canio_build_channel_list(), 0);
-        channel_ = *canio_get_channel(kDuoA);
+        channel_ = *canio_get_channel(kFdA);
         ASSERT_EQ(canio_open_channel(&channel_, true), 0);
         h_ = channel_.handle;
         markLog();
@@ -196,7 +198,7 @@ TEST_F(Extended, AFileGoesToTheDeviceIn512ByteWritesAndComesBack) {
     std::string stored;
     {
         zsim::Machine::Lock lock(machine());
-        ASSERT_EQ(zsim::DeviceStore(machine(), deviceIndex("zcany0")).getFile("DATA.BIN", &stored),
+        ASSERT_EQ(zsim::DeviceStore(machine(), deviceIndex("zcanf0")).getFile("DATA.BIN", &stored),
                   zsim::StoreResult::Ok);
     }
     EXPECT_EQ(stored, content);
@@ -235,7 +237,7 @@ TEST_F(Extended, DeviceFileFailures) {
     EXPECT_EQ(commands(), (Commands{{19, 14}}));
     // A refused request gives the mapped status.
     zsim::Faults f;
-    f.requests.push_back({"zcany0", "0x8002242C", 31, -1});
+    f.requests.push_back({"zcanf0", "0x8002242C", 31, -1});
     ASSERT_TRUE(machine().setFaults(f));
     EXPECT_EQ(canio_file_delete(h_, "A.TXT"), 203);
     EXPECT_EQ(canio_file_copy_to(h_, host("a").c_str(), "A.TXT"), 203);
@@ -287,7 +289,7 @@ TEST_F(Extended, AScriptDownloadsIn11ByteChunks) {
     }
     EXPECT_EQ(chunks, (Commands{{7, 0}, {8, 11}, {8, 11}, {8, 0}, {9, 0}}));
     zsim::Machine::Lock lock(machine());
-    zsim::DeviceStore store(machine(), deviceIndex("zcany0"));
+    zsim::DeviceStore store(machine(), deviceIndex("zcanf0"));
     EXPECT_EQ(store.load().slots[1].status, zsim::SlotStatus::Loaded);
     std::string loaded;
     ASSERT_TRUE(zplat::readFile(store.slotPath(1), loaded));
@@ -300,42 +302,42 @@ TEST_F(Extended, AScriptDownloadsIn11ByteChunks) {
 TEST_F(Extended, IdentityTextsAndLeds) {
     CanioDeviceIdentity id;
     ASSERT_EQ(canio_get_device_identity(h_, &id), 0);
-    EXPECT_STREQ(id.identityText, "CORVO DUO");
-    EXPECT_EQ(id.manufacturingTime, 1672531200u);
+    EXPECT_STREQ(id.identityText, "CORVO FD DUO");
+    EXPECT_EQ(id.manufacturingTime, 1688169600u);
     uint32_t low, high;
     std::memcpy(&low, id.ean, 4);
     std::memcpy(&high, id.ean + 4, 4);
-    // 59-32100-00101-2: one decimal digit per four bits, the last eight in the low word.
-    EXPECT_EQ(low, 0x00001012u);
+    // 59-32100-00214-9: one decimal digit per four bits, the last eight in the low word.
+    EXPECT_EQ(low, 0x00002149u);
     EXPECT_EQ(high, 0x59321u);
     uint8_t texts[128];
     ASSERT_EQ(canio_get_device_texts(h_, texts), 0);
-    EXPECT_STREQ(reinterpret_cast<char*>(texts), "Zelmar Corvo Duo");
-    EXPECT_STREQ(reinterpret_cast<char*>(texts + 32), "CORVO DUO HS");
+    EXPECT_STREQ(reinterpret_cast<char*>(texts), "Zelmar Corvo FD Duo");
+    EXPECT_STREQ(reinterpret_cast<char*>(texts + 32), "CORVO FD DUO");
     char name[32];
     ASSERT_EQ(canio_get_device_name(h_, name, sizeof name), 0);
-    EXPECT_STREQ(name, "Zelmar Corvo Duo");
+    EXPECT_STREQ(name, "Zelmar Corvo FD Duo");
     EXPECT_EQ(canio_get_device_name(h_, name, 31), -1);
     char text[64];
     ASSERT_EQ(canio_get_device_info_text(h_, 2, text, sizeof text), 0);
-    EXPECT_STREQ(text, "CORVO DUO HS");
+    EXPECT_STREQ(text, "CORVO FD DUO");
     char small[6];
     ASSERT_EQ(canio_get_device_info_text(h_, 1, small, sizeof small), 0);
     EXPECT_STREQ(small, "Zelma");
     EXPECT_EQ(canio_get_device_info_text(h_, 4, text, sizeof text), 15);
     uint32_t value = 0;
     EXPECT_EQ(canio_get_device_info(h_, 1, &value, 4), 0);
-    EXPECT_EQ(value, 40u);
+    EXPECT_EQ(value, 48u);
     EXPECT_EQ(canio_get_device_info(h_, 2, &value, 4), 15);
     char description[40];
     ASSERT_EQ(canio_get_device_description(h_, description, sizeof description), 0);
-    EXPECT_STREQ(description, "Zelmar Corvo Duo");
+    EXPECT_STREQ(description, "Zelmar Corvo FD Duo");
     ASSERT_EQ(canio_get_device_description(h_, description, 8), 0);
     EXPECT_STREQ(description, "Zel");
 
     ASSERT_EQ(canio_led_control(h_, 1, 500), 0);
     zsim::Machine::Lock lock(machine());
-    EXPECT_EQ(zsim::DeviceStore(machine(), deviceIndex("zcany0")).load().leds, 1u);
+    EXPECT_EQ(zsim::DeviceStore(machine(), deviceIndex("zcanf0")).load().leds, 1u);
 }
 
 TEST_F(Extended, ConfigurationOpenModeThrottleAndHardwareTexts) {
@@ -357,12 +359,19 @@ TEST_F(Extended, ConfigurationOpenModeThrottleAndHardwareTexts) {
     EXPECT_EQ(v, 70u);
 
     // CAN FD on a classic device is a mismatch; a driver without the request opens anything.
-    EXPECT_EQ(canio_set_open_mode(&channel_, 1), -1);
-    EXPECT_EQ(canio_set_open_mode(&channel_, 0), 0);
+    EXPECT_EQ(canio_set_open_mode(&channel_, 1), 0);
+    uint32_t mode = 0;
+    EXPECT_EQ(canio_get_open_mode(&channel_, &mode), 0);
+    EXPECT_EQ(mode, 1u);
+    CanioChannel classic = *canio_get_channel(kDuoA);
+    ASSERT_EQ(canio_open_channel(&classic, false), 0);
+    EXPECT_EQ(canio_set_open_mode(&classic, 1), -1);
+    EXPECT_EQ(canio_set_open_mode(&classic, 0), 0);
     zsim::Faults f;
     f.requests.push_back({"zcany0", "0x80002914", 1, -1});
     ASSERT_TRUE(machine().setFaults(f));
-    EXPECT_EQ(canio_set_open_mode(&channel_, 1), 0);
+    EXPECT_EQ(canio_set_open_mode(&classic, 1), 0);
+    canio_close_channel(&classic);
 
     char text[40];
     EXPECT_EQ(canio_hardware_status_text(7, text, sizeof text), 0);
@@ -386,20 +395,23 @@ TEST_F(Extended, ChannelQualityReportsWhatTheDeviceMarksValid) {
     EXPECT_EQ(canio_get_channel_quality(h_, &quality, nullptr, &busType, nullptr, nullptr), 0);
     EXPECT_EQ(quality, 100u);
     EXPECT_EQ(canio_get_channel_quality(h_, &quality, &rtt, &busType, &lastSeen, &stamp), 15);
+    CanioChannel duo = *canio_get_channel(kDuoA);
+    ASSERT_EQ(canio_open_channel(&duo, false), 0);
     char name[65];
-    ASSERT_EQ(get_cust_channel_name(h_, 0, name, sizeof name), 0);
+    ASSERT_EQ(get_cust_channel_name(duo.handle, 0, name, sizeof name), 0);
     EXPECT_STREQ(name, "Engine bus");
-    EXPECT_EQ(get_cust_channel_name(h_, 5, name, sizeof name), 15);
-    EXPECT_EQ(get_cust_channel_name(h_, 0, nullptr, 5), 101);
+    EXPECT_EQ(get_cust_channel_name(duo.handle, 5, name, sizeof name), 15);
+    EXPECT_EQ(get_cust_channel_name(duo.handle, 0, nullptr, 5), 101);
+    canio_close_channel(&duo);
 }
 
 TEST_F(Extended, TheApplicationListNamesTheApplicationsOfEachCard) {
-    CanioChannel other = *canio_get_channel(ncdtest::kDuoB);
+    CanioChannel other = *canio_get_channel(ncdtest::kFdB);
     ASSERT_EQ(canio_open_channel(&other, false), 0);
     ASSERT_EQ(canio_set_application_name(h_, "CANoe"), 0);
     ASSERT_EQ(canio_set_application_name(other.handle, "CANoe"), 0);
     // The same name on the same channel is one application's.
-    CanioChannel third = *canio_get_channel(kDuoA);
+    CanioChannel third = *canio_get_channel(kFdA);
     ASSERT_EQ(canio_open_channel(&third, false), 0);
     EXPECT_EQ(canio_set_application_name(third.handle, "canoe"), -1);
     auto list = canio_list_applications();
