@@ -303,3 +303,68 @@ TEST_F(Dv, TheExtendedInterfaceNumbersItsChannelsFromOne) {
 }
 
 } // namespace
+
+namespace {
+
+// A port layer whose port is a ring the test lays out, for the event
+// conversion of events the simulated drivers never send.
+class RingLayer : public vcan::VcanLayer {
+  public:
+    explicit RingLayer(std::vector<uint8_t>& ring) : ring_(ring) {}
+    int vcanGetApplChannelMasks(const char*, uint32_t mask[2]) override {
+        mask[0] = 1;
+        mask[1] = 2;
+        return 1;
+    }
+    int vcanOpenPort(int* port, const char*, uint32_t, uint32_t* initMask, int,
+                     void** ring) override {
+        *port = 0;
+        *initMask = 0;
+        *ring = ring_.data();
+        return 1;
+    }
+    int vcanSetChannelAcceptance(int, uint32_t, const ncd::NcdAcceptance*) override { return 1; }
+    int vcanClosePort(int) override { return 1; }
+
+  private:
+    std::vector<uint8_t>& ring_;
+};
+
+TEST(DvEvents, EventsWithoutALayoutAreRefusedOnceAndSkippedOnesLeadToTheNext) {
+    constexpr uint32_t slots = 8;
+    std::vector<uint8_t> ring(76 + 22 * slots, 0);
+    put32(ring.data(), 68, slots);
+    auto event = [&](uint32_t slot, uint8_t tag, uint32_t id, uint8_t flags) {
+        uint8_t* e = ring.data() + 76 + 22 * slot;
+        e[0] = tag;
+        e[1] = 0;
+        put32(e, 8, id);
+        e[12] = flags;
+        e[13] = 1;
+    };
+    event(0, 5, 0, 0);                                                           // no layout
+    event(1, 6, 0, 0);                                                           // skipped
+    event(2, ncd::V_RECEIVE_MSG, 7, ncd::MSGFLAG_ERROR_FRAME | ncd::MSGFLAG_TX); // skipped
+    event(3, ncd::V_RECEIVE_MSG, 0x55, 0);
+    event(4, ncd::V_RECEIVE_MSG, 7, ncd::MSGFLAG_ERROR_FRAME);
+    put32(ring.data(), 60, 5); // the driver wrote five
+    RingLayer layer(ring);
+    DvFront dvf(layer);
+    std::vector<uint8_t> version(20, 0), params = chipParams();
+    ASSERT_EQ(dvf.dvMeasureInit(params.data(), params.data(), version.data()), 1) << dvf.dvError();
+    EXPECT_EQ(dvf.dvGetBufferState(), 5);
+    std::vector<uint8_t> e(40);
+    EXPECT_EQ(dvf.dvGetEvent(e.data()), 0);
+    EXPECT_EQ(dvf.dvError(), kDvEventNotOffered);
+    ASSERT_EQ(dvf.dvGetEvent(e.data()), 1);
+    EXPECT_EQ(u32(e.data(), 0), 0u);
+    EXPECT_EQ(u32(e.data(), 12), 0x55u);
+    ASSERT_EQ(dvf.dvGetEvent(e.data()), 1);
+    EXPECT_EQ(u32(e.data(), 0), 9u); // an error frame
+    EXPECT_EQ(u16(e.data(), 10), 0);
+    EXPECT_EQ(dvf.dvGetEvent(e.data()), 0);
+    EXPECT_EQ(dvf.dvError(), kDvNoEvent);
+    EXPECT_EQ(u32(ring.data(), 64), 5u); // every event taken, one at a time
+}
+
+} // namespace
