@@ -5,7 +5,8 @@
 #   check-exports.sh elf <nm> <library.so> <list>        dynamic symbols of a .so
 # Both missing and extra names fail; a name must match exactly (a decorated
 # name such as _f@8 is another name than f). In a DLL's list a name may be
-# followed by its ordinal ("f @1"): the DLL must export it at that ordinal.
+# followed by blanks and its ordinal ("f @1"): the DLL must export it at that
+# ordinal (a decorated name such as _f@8 carries no blank before its @).
 set -eu
 if [ $# -ne 4 ]; then
     echo "usage: $0 pe|elf <tool> <library> <list>" >&2
@@ -54,10 +55,8 @@ esac
 
 LC_ALL=C sort "$tmp/names" >"$tmp/actual"
 grep -v '^#' "$list" | sed -e 's/[ \t]*$//' -e '/^$/d' >"$tmp/listed"
-# An ordinal stands apart from its name: "_f@8" is a decorated name, "f @8" f at ordinal 8.
 sed -e 's/[[:blank:]][[:blank:]]*@[0-9]*$//' "$tmp/listed" | LC_ALL=C sort >"$tmp/expected"
-grep '[[:blank:]]@[0-9]*$' "$tmp/listed" | sed -e 's/[[:blank:]][[:blank:]]*@/ @/' |
-    LC_ALL=C sort >"$tmp/wanted" || true
+grep '[[:blank:]]@[0-9]*$' "$tmp/listed" | sed -e 's/[[:blank:]][[:blank:]]*@/ @/' | LC_ALL=C sort >"$tmp/wanted" || true
 if [ -s "$tmp/wanted" ]; then
     if [ "$mode" != pe ]; then
         echo "$list gives ordinals, which only a DLL has" >&2

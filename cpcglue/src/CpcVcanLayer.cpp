@@ -70,27 +70,6 @@ int CpcVcanLayer::legacyPortRequest(uint32_t code, int port) {
     return legacyRequest(code, buffer, 4, 0) ? 1 : 0;
 }
 
-template <class Op> int CpcVcanLayer::forEachChannel(int port, uint32_t mask, Op op) {
-    vcan::VcanPort* p = valid(port);
-    if (!p)
-        return 0;
-    lastStatus_ = 0;
-    uint32_t remaining = mask;
-    int count = canio::canio_channel_count();
-    for (int i = 0; remaining && i < count && i < canio::kMaxChannels; ++i) {
-        uint32_t bit = bitOf(i);
-        if (!(remaining & bit))
-            continue;
-        remaining &= ~bit;
-        CanioChannel& c = p->channels[i];
-        if (!c.open || c.handle == kInvalidHandle)
-            continue;
-        if (!op(c))
-            lastStatus_ = canio::canio_map_last_error();
-    }
-    return lastStatus_ == 0 ? 1 : 0;
-}
-
 // Driver.
 
 int CpcVcanLayer::vcanOpenDriver() {
@@ -448,7 +427,7 @@ int CpcVcanLayer::vcanActivate(int port, uint32_t mask) {
 int CpcVcanLayer::vcanDeactivate(int port, uint32_t mask) {
     if (!deviceIo_)
         return legacyMaskRequest(kLegacyDeactivate, port, mask);
-    return forEachChannel(port, mask, [](CanioChannel& c) {
+    return forMask(port, mask, [](CanioChannel& c, int) {
         c.active = 0;
         return canio::canio_deactivate_channel(c.handle) == 0;
     });

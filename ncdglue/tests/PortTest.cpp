@@ -411,6 +411,20 @@ TEST_F(Ports, DriverConfigurationAndChannelStatusRecords) {
     EXPECT_EQ(serial, 0u);
 }
 
+TEST_F(Ports, APortOpensWithoutAPermissionMaskAndALookupWithoutChannels) {
+    int port = -1;
+    ASSERT_EQ(front_->ncdOpenPort(&port, "p", bit(kDuoA), bit(kDuoA), nullptr, 16), VSUCCESS);
+    EXPECT_EQ(front_->ncdClosePort(port), VSUCCESS);
+    // No channels at all: the lookup reads an empty configuration.
+    ncdtest::writeDriverList({});
+    canio::canio_reset_state();
+    vcan::VcanLayer layer;
+    NcdFront front(layer);
+    front.ncdOpenDriver();
+    EXPECT_EQ(front.ncdGetChannelIndex(-1, -1, -1), -1);
+    EXPECT_EQ(front.ncdGetChannelMask(40, 0, 0), 0u);
+}
+
 TEST_F(Ports, ChannelLookupTakesNegativeArgumentsAsWildcards) {
     EXPECT_EQ(front_->ncdGetChannelIndex(-1, -1, -1), 0);
     EXPECT_EQ(front_->ncdGetChannelIndex(40, -1, 1), kDuoB);

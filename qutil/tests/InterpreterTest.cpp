@@ -374,6 +374,9 @@ TEST_F(Interpreter, DevicesListsEveryChannelByName) {
                                   "5\t Zelmar Tallix Logger #30561 (channel 1)\n"
                                   "6\t Virtual CAN (channel 0)\n"
                                   "7\t Virtual CAN (channel 1)\n"
+                                  "8\t Zelmar Corvo Solo R #11872 (channel 0)\n"
+                                  "9\t Zelmar Brisl Light #40233 (channel 0)\n"
+                                  "10\t Zelmar Brisl Light R #40871 (channel 0)\n"
                                   "\n");
 }
 

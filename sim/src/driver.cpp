@@ -269,12 +269,18 @@ class DriverHost {
             return failed(m, rec, kWinInvalidFunction, error);
         bool sizesOk = spec->sizesOk ? spec->sizesOk(inSize, outSize)
                                      : inSize == spec->inSize && outSize == spec->outSize;
+        auto redacted = [&]() -> RequestRecord& {
+            if (spec->redactLog)
+                spec->redactLog(rec.in);
+            return rec;
+        };
         if (!sizesOk)
-            return failed(m, rec, kWinInvalidParameter, error);
+            return failed(m, redacted(), kWinInvalidParameter, error);
         int64_t status = 0;
         if (handle->device >= 0 &&
             m.takeRequestFault(static_cast<size_t>(handle->device), rec.key, &status))
-            return failed(m, rec, status ? static_cast<uint32_t>(status) : kWinGenFailure, error);
+            return failed(m, redacted(), status ? static_cast<uint32_t>(status) : kWinGenFailure,
+                          error);
         // As with buffered I/O: the driver works in one system buffer that holds
         // the input first, and the caller gets the bytes it returned.
         std::vector<uint8_t> system(std::max(inSize, outSize));
@@ -283,14 +289,14 @@ class DriverHost {
         RequestContext ctx{m, *handle, deviceOf(m, *handle), code, rec.in, system.data(), outSize};
         ctx.bytesReturned = outSize;
         if (!spec->handler(ctx))
-            return failed(m, rec, ctx.error ? ctx.error : kWinGenFailure, error);
+            return failed(m, redacted(), ctx.error ? ctx.error : kWinGenFailure, error);
         uint32_t n = std::min(ctx.bytesReturned, outSize);
         if (n)
             std::memcpy(out, system.data(), n);
         *returned = n;
         rec.out.assign(reinterpret_cast<const char*>(system.data()), n);
         rec.result = "ok " + std::to_string(n);
-        m.logRequest(rec);
+        m.logRequest(redacted());
         return 1;
     }
 

@@ -7,6 +7,7 @@ void registerBuiltinFamilies(DriverRegistry& registry) {
     registerCommonFamily(registry);
     registerLoggerFamily(registry);
     registerLegacyFamily(registry);
+    registerParamFamilies(registry);
     registerChannelFamily(registry);
 }
 

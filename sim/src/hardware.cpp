@@ -100,6 +100,54 @@ hw_type = 1
 channels = 2
 channel.a.bus = 0
 channel.b.bus = 1
+
+# An interface whose driver takes programming through its .prog path.
+[device zcanyr0]
+driver = zcanyr
+card = 0
+product = Zelmar Corvo Solo R
+card_text = CORVO SOLO R
+hw_type = 41
+channels = 1
+channel.a.bus = 0
+param_bytes = 2048
+serial = 11872
+ean = 59-32100-00117-3
+firmware = 4.2.118
+hw_version = 1.1
+manufactured = 1675209600
+
+# Two interfaces that keep their parameters in flash (8 KiB areas at 0xFF8000
+# and 0xFFA000, and the second layout at 0x1000).
+[device zcanl0]
+driver = zcanl
+card = 0
+product = Zelmar Brisl Light
+card_text = BRISL LIGHT
+hw_type = 45
+channels = 1
+channel.a.bus = 0
+param_bytes = 32768
+serial = 40233
+ean = 59-32100-00402-0
+firmware = 2.5.210
+hw_version = 1.0
+manufactured = 1646092800
+
+[device zcanlr0]
+driver = zcanlr
+card = 0
+product = Zelmar Brisl Light R
+card_text = BRISL LIGHT R
+hw_type = 46
+channels = 1
+channel.a.bus = 0
+param_bytes = 32768
+serial = 40871
+ean = 59-32100-00419-8
+firmware = 2.6.14
+hw_version = 1.0
+manufactured = 1651363200
 )";
 
 std::string trim(std::string_view s) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "zsim/j1587cable.h"
 #include "zsim/peer.h"
 
 namespace zsim {
@@ -164,6 +165,7 @@ std::vector<std::string> peerTypes() {
 void registerBuiltinPeers() {
     static std::once_flag once;
     std::call_once(once, [] { registerPeerType("responder", &Responder::make); });
+    j1587cable::registerPeer();
 }
 
 } // namespace zsim

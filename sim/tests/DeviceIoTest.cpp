@@ -64,7 +64,8 @@ TEST_F(DeviceIo, OpensThePathsOfTheSimulatedDevicesOnly) {
         {"\\\\.\\zcanf0a.127", 0},  {"\\\\.\\zcany0c.1", 2}, // the card has two channels
         {"\\\\.\\zcany0a.0", 2},    {"\\\\.\\zcany0a.128", 2},   {"\\\\.\\zcany0a.02", 2},
         {"\\\\.\\zcany00.info", 2}, {"\\\\.\\zcany2.info", 2}, // no such card
-        {"\\\\.\\zcanl0.info", 2},                             // no device of that driver
+        {"\\\\.\\zcanl1.info", 2},                             // no device of that driver
+        {"\\\\.\\zcanyr0.prog", 0},   {"\\\\.\\zcanyr0.exclusive", 2}, {"\\\\.\\zcanl0.exclusive", 0},
         {"\\\\.\\zcany0.prog", 2},                       // only the programming drivers have .prog
         {"\\\\.\\zcany0.init", 2},                       // init access is a channel's
         {"\\\\.\\zcany0a.info", 2}, {"\\\\.\\V_CAN", 2}, // no legacy device in the default machine

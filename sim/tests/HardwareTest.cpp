@@ -11,7 +11,7 @@ TEST(Hardware, TheDefaultHasTwoInterfacesALoggerAndAVirtualDevice) {
     std::string error;
     auto hw = parseHardware(zsim::defaultHardwareText(), &error);
     ASSERT_TRUE(hw) << error;
-    ASSERT_EQ(hw->devices.size(), 4u);
+    ASSERT_EQ(hw->devices.size(), 7u);
     EXPECT_EQ(hw->busCount(), 2u);
     EXPECT_FALSE(hw->legacyDevice);
 

@@ -61,7 +61,7 @@ Received readFrame(canHandle h, uint32_t timeoutMs = 0) {
 TEST_F(Ostrel, ListsTheChannelsOfTheAttachedDevices) {
     int32_t count = 0;
     ASSERT_EQ(canGetNumberOfChannels(&count), canOK);
-    EXPECT_EQ(count, 8);
+    EXPECT_EQ(count, 11);
 
     uint32_t word = 0;
     uint64_t serial = ~0ull;
@@ -94,7 +94,7 @@ TEST_F(Ostrel, ListsTheChannelsOfTheAttachedDevices) {
     EXPECT_EQ(canGetChannelData(kVirtualA, canITEM_HW_TYPE, &word, 4), canOK);
     EXPECT_EQ(word, 1u);
 
-    EXPECT_EQ(canGetChannelData(8, canITEM_HW_TYPE, &word, 4), canERR_NOSUCHCHANNEL);
+    EXPECT_EQ(canGetChannelData(11, canITEM_HW_TYPE, &word, 4), canERR_NOSUCHCHANNEL);
     EXPECT_EQ(canGetChannelData(-1, canITEM_HW_TYPE, &word, 4), canERR_NOSUCHCHANNEL);
     EXPECT_EQ(canGetChannelData(0, 99, text, 80), canERR_BADARG);
     EXPECT_EQ(canGetChannelData(0, canITEM_NAME, text, 10), canERR_BADARG);
@@ -422,7 +422,7 @@ TEST_F(Ostrel, ABadHandleIsRefusedByEveryFunction) {
     };
     for (auto& [name, call] : calls)
         EXPECT_EQ(call(), canERR_BADHANDLE) << name;
-    EXPECT_EQ(canOpenChannel(8, 0), canERR_NOSUCHCHANNEL);
+    EXPECT_EQ(canOpenChannel(11, 0), canERR_NOSUCHCHANNEL);
 }
 
 TEST_F(Ostrel, AScriptSlotGoesThroughLoadStartStopAndUnload) {
@@ -820,7 +820,7 @@ TEST_F(Ostrel, AnUnpluggedDeviceFailsItsHandlesAndLeavesTheList) {
     canInitializeLibrary();
     int32_t count = 0;
     ASSERT_EQ(canGetNumberOfChannels(&count), canOK);
-    EXPECT_EQ(count, 6);
+    EXPECT_EQ(count, 9);
     char text[80];
     ASSERT_EQ(canGetChannelData(2, canITEM_DESCRIPTION, text, 80), canOK);
     EXPECT_STREQ(text, "Zelmar Tallix Logger");

@@ -34,7 +34,7 @@ TEST_F(Tool, UsageAndUnknownCommands) {
 
 TEST_F(Tool, SetupAndShowDescribeTheMachine) {
     std::string setup = zsim({"setup", "--reset"});
-    EXPECT_TRUE(has(setup, ": 4 devices, 2 buses")) << setup;
+    EXPECT_TRUE(has(setup, ": 7 devices, 2 buses")) << setup;
     std::string show = zsim({"show", "zcany0"});
     EXPECT_TRUE(has(show, "Device zcany0: Zelmar Corvo Duo (hardware type 40)")) << show;
     EXPECT_TRUE(has(show, "serial 10234, EAN 59-32100-00101-2, firmware 4.2.118")) << show;

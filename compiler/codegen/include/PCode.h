@@ -44,7 +44,14 @@ class PCode {
     // OP_SWITCH, switch-table addresses, function addresses) pointing at the
     // instruction it pointed at. Each returns the position of what it added
     // (the operand itself, after any padding), or -1 when nothing was added.
-    int emitOpcode(int opcode, int p = -1);
+    int emitOpcode(int opcode, int p = -1) {
+        // Most opcodes go to the end, with room for them: no call for those.
+        if (p < 0 && insert_ < 0 && size_ < room_ && failure_ == Failure::None) {
+            code_[size_] = static_cast<uint8_t>(opcode);
+            return size_++;
+        }
+        return emitOpcodeAt(opcode, p);
+    }
     // An integer operand for the opcode just before the place of addition, in
     // the shortest encoding: the one-byte forms of OP_I_LD_CONST, OP_A_LD_LOC
     // and OP_I_LD_LOCAL for -128..127, OP_LINE_B and OP_LINE_W for lines up to
@@ -137,6 +144,7 @@ class PCode {
         int owner;
     };
 
+    int emitOpcodeAt(int opcode, int p);
     int placeOf(int p) const;
     // Makes room for n bytes at q and shifts what depends on positions;
     // returns false (and fails the emitter) when the buffer cannot grow.
@@ -146,6 +154,8 @@ class PCode {
     int addAlignedWord(uint32_t value, int p);
     void shiftAddresses(int q, int n);
     void noteAddressField(int at, int owner);
+    // As noteAddressField for each of them (in increasing position), at once.
+    void noteAddressFields(const std::vector<AddressField>& added);
     size_t fieldIndex(int at) const;
     int32_t targetOf(const AddressField& f) const;
     void refreshTargetsFrom(size_t index);

@@ -1,11 +1,17 @@
 // The symbol table of one compilation: every name it knows, in one chained hash
 // table of 1000 buckets. Each entry carries the number of the block (scope)
 // that declared it; lookups search one block, callers walk the enclosing
-// blocks themselves.
+// blocks themselves (or let findOutward do it).
+//
+// The buckets fix the order of the dump and of the block walks. Lookups go
+// through a second index that grows with the table, so that they stay short
+// however many names a script declares.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "SymtabEntry.h"
 
@@ -30,6 +36,11 @@ class Symtab {
     // A later entry of the same name and block shadows an earlier one.
     SymtabEntry* find(std::string_view name, int block) const;
     SymtabEntry* find(const char* name, int block) const;
+    // What the walk from block top down to block 0 gives that takes, in each
+    // block, the entry find gives and stops at the first that accept takes:
+    // that entry, or none.
+    template <class Accept>
+    SymtabEntry* findOutward(std::string_view name, int top, Accept accept) const;
 
     // Takes the entry over, gives it a hash and the next serial number and puts
     // it in front of its bucket. Returns the entry.
@@ -47,8 +58,21 @@ class Symtab {
     void dropBlock(int block);
 
     // Walks the entries of one block bucket by bucket: start with entry none and
-    // bucket 0; returns the next entry, or none at the end.
+    // bucket 0; returns the next entry, or none at the end. Each walk looks at
+    // every bucket; entriesOfBlock gives the same entries in the same order
+    // from the block's own list.
     SymtabEntry* nextInBlock(int block, SymtabEntry* entry, int& bucket) const;
+    // The entries of one block in the order of nextInBlock.
+    std::vector<SymtabEntry*> entriesOfBlock(int block) const;
+    // Calls f(entry) for each entry of one block, newest first (f may not
+    // change the table).
+    template <class F> void forEachInBlock(int block, F f) const {
+        auto it = blockHeads_.find(block);
+        if (it == blockHeads_.end())
+            return;
+        for (SymtabEntry* e = it->second; e; e = e->blockNext_)
+            f(e);
+    }
 
     // "Symbol Table:" and every entry in bucket order, numbered from 1.
     void dump() const;
@@ -66,10 +90,67 @@ class Symtab {
     bool debugSymbols() const { return debug_; }
 
   private:
+    void linkToBlock(SymtabEntry* e);
+    void unlinkFromBlock(SymtabEntry* e);
+    // The index has a hash of its own: names that differ only in their digits
+    // ("f1", "f2", ...) share few values of the bucket hash.
+    static uint32_t lookupHash(std::string_view name) {
+        uint32_t h = 2166136261u; // FNV-1a
+        for (char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+    size_t indexSlot(uint32_t lookupHash) const {
+        return (lookupHash * 2654435769u) >> indexShift_;
+    }
+    void linkToIndex(SymtabEntry* e);
+    void unlinkFromIndex(SymtabEntry* e);
+    void growIndex();
+
+    // Lookup chains, newest entry first; a power of two of them, at least as
+    // many as entries.
+    std::vector<SymtabEntry*> index_;
+    int indexShift_ = 0;
+
     SymtabEntry* buckets_[kBuckets] = {};
+    // The newest entry of each block that has entries.
+    std::unordered_map<int, SymtabEntry*> blockHeads_;
     int count_ = 0;
     int nextSerial_ = 1;
     int line_ = 0;
     int column_ = 0;
     bool debug_;
 };
+
+template <class Accept>
+SymtabEntry* Symtab::findOutward(std::string_view name, int top, Accept accept) const {
+    if (top < 0)
+        return nullptr;
+    if (top >= 64) {
+        for (int block = top; block >= 0; --block) {
+            SymtabEntry* e = find(name, block);
+            if (e && accept(e))
+                return e;
+        }
+        return nullptr;
+    }
+    // One walk of the chain: its first entry of each block is what find
+    // gives for that block; the highest block whose entry is taken wins.
+    const uint32_t h = lookupHash(name);
+    uint64_t seen = 0;
+    SymtabEntry* best = nullptr;
+    for (SymtabEntry* e = index_[indexSlot(h)]; e; e = e->indexNext_) {
+        if (e->lookupHash_ != h || e->block_ < 0 || e->block_ > top || e->name_ != name)
+            continue;
+        const uint64_t bit = uint64_t{1} << e->block_;
+        if (seen & bit)
+            continue;
+        seen |= bit;
+        if ((!best || e->block_ > best->block_) && accept(e)) {
+            best = e;
+            if (e->block_ == top)
+                break;
+        }
+    }
+    return best;
+}

@@ -38,6 +38,7 @@ class SymtabEntry {
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     int block() const { return block_; }
+    // Only before insertion: the table files its entries by block.
     void setBlock(int block) { block_ = block; }
     // Given by the table at insertion.
     int serial() const { return serial_; }
@@ -49,7 +50,13 @@ class SymtabEntry {
     int block_ = 0;
     int serial_ = 0;
     uint32_t hash_ = 0;
-    SymtabEntry* next_ = nullptr; // next entry of the bucket
+    uint32_t lookupHash_ = 0;          // places the entry in the lookup index
+    SymtabEntry* next_ = nullptr;      // next entry of the bucket
+    SymtabEntry* indexNext_ = nullptr; // next entry of the lookup chain
+    // The entries of one block, newest first, so that a block is dropped
+    // without walking the whole table.
+    SymtabEntry* blockNext_ = nullptr;
+    SymtabEntry* blockPrev_ = nullptr;
 };
 
 class SymtabEntryVariable : public SymtabEntry {

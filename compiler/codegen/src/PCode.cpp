@@ -137,6 +137,13 @@ bool PCode::open(int q, int n) {
 
 int PCode::add(const uint8_t* bytes, int n, int p) {
     int q = placeOf(p);
+    // Most additions are a few bytes at the end, with room for them.
+    if (q == size_ && n <= room_ - size_ && n <= 8 && !failed()) {
+        for (int i = 0; i < n; ++i)
+            code_[q + i] = bytes[i];
+        size_ += n;
+        return q;
+    }
     if (!open(q, n))
         return -1;
     std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
@@ -201,8 +208,14 @@ void PCode::noteAddressField(int at, int owner) {
         addressFields_[i].owner = owner;
     } else {
         try {
-            addressFields_.reserve(addressFields_.size() + 1);
-            highestTarget_.reserve(addressFields_.size() + 1);
+            // Room for many more at once: growing by one would copy the whole
+            // list for every field.
+            if (addressFields_.size() == addressFields_.capacity() ||
+                highestTarget_.size() == highestTarget_.capacity()) {
+                size_t room = std::max<size_t>(64, 2 * addressFields_.capacity());
+                addressFields_.reserve(room);
+                highestTarget_.reserve(room);
+            }
         } catch (const std::bad_alloc&) {
             // Without its record the address could not follow inserted code.
             failMemory();
@@ -213,6 +226,36 @@ void PCode::noteAddressField(int at, int owner) {
         highestTarget_.insert(highestTarget_.begin() + static_cast<std::ptrdiff_t>(i), 0);
     }
     refreshTargetsFrom(i);
+}
+
+// One merge of two sorted lists instead of an insertion into the list (and a
+// refresh of everything behind it) per field.
+void PCode::noteAddressFields(const std::vector<AddressField>& added) {
+    if (added.empty())
+        return;
+    std::vector<AddressField> merged;
+    try {
+        merged.reserve(addressFields_.size() + added.size());
+        highestTarget_.reserve(addressFields_.size() + added.size());
+    } catch (const std::bad_alloc&) {
+        failMemory();
+        return;
+    }
+    const size_t first = fieldIndex(added.front().at);
+    size_t i = 0;
+    for (const AddressField& f : added) {
+        while (i < addressFields_.size() && addressFields_[i].at < f.at)
+            merged.push_back(addressFields_[i++]);
+        // A field already noted there takes the new owner.
+        if (i < addressFields_.size() && addressFields_[i].at == f.at)
+            ++i;
+        merged.push_back(f);
+    }
+    merged.insert(merged.end(), addressFields_.begin() + static_cast<std::ptrdiff_t>(i),
+                  addressFields_.end());
+    addressFields_.swap(merged);
+    highestTarget_.resize(addressFields_.size());
+    refreshTargetsFrom(first);
 }
 
 // n bytes were inserted at q: everything that stood at q or later moved up by
@@ -253,7 +296,7 @@ void PCode::shiftAddresses(int q, int n) {
 
 // Additions ----------------------------------------------------------------
 
-int PCode::emitOpcode(int opcode, int p) {
+int PCode::emitOpcodeAt(int opcode, int p) {
     uint8_t byte = static_cast<uint8_t>(opcode);
     return add(&byte, 1, p);
 }

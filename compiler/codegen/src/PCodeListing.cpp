@@ -13,6 +13,8 @@ int PCode::patchCalls(int firstUser, bool listing) {
         return 1;
     bool haveLine = false;
     int line = 0;
+    // The address words of the direct calls, in code order, noted all at once.
+    std::vector<AddressField> patched;
     for (int k = 0; k < size_;) {
         int code = code_[k];
         const PCodeOpInfo& info = PCodeOpInfoOf(static_cast<uint8_t>(code));
@@ -50,6 +52,7 @@ int PCode::patchCalls(int firstUser, bool listing) {
                 if (haveLine)
                     callback_printf("After/at line %d", line);
                 callback_printf("@%d, function number %d not defined.\n", k, number);
+                noteAddressFields(patched);
                 return 1;
             }
             const Function& f = functions_[number];
@@ -58,6 +61,7 @@ int PCode::patchCalls(int firstUser, bool listing) {
                     callback_printf("After/at line %d", line);
                 callback_printf("@%d, function '%s' not defined (declared on line %d).\n", k,
                                 f.name.c_str(), -f.address);
+                noteAddressFields(patched);
                 return 1;
             }
             if (listing) {
@@ -67,7 +71,7 @@ int PCode::patchCalls(int firstUser, bool listing) {
             if (at + 4 <= size_) {
                 putWord(at, static_cast<uint32_t>(f.address));
                 code_[k] = OP_CALL_DIRECT;
-                noteAddressField(at, k);
+                patched.push_back(AddressField{at, k});
             }
             break;
         }
@@ -76,6 +80,7 @@ int PCode::patchCalls(int firstUser, bool listing) {
         }
         k += std::max(PCodeInstructionLength(code_, size_, k), 1);
     }
+    noteAddressFields(patched);
     return 0;
 }
 

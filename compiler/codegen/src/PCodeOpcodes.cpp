@@ -1,5 +1,6 @@
 #include "PCodeOpcodes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -121,6 +122,44 @@ std::array<PCodeOpInfo, 256> buildTable() {
 
 const std::array<PCodeOpInfo, 256> kTable = buildTable();
 
+// How long each code's instruction is, for the walks over the code: a
+// positive value is the length, a negative one minus the bytes after the
+// first word position, 0 a length read from the operands.
+std::array<int8_t, 256> buildLengths() {
+    std::array<int8_t, 256> lengths{};
+    for (int code = 0; code < 256; ++code) {
+        switch (kTable[code].layout) {
+        case L::Byte:
+        case L::SignedByte:
+            lengths[code] = 2;
+            break;
+        case L::TwoBytes:
+            lengths[code] = 3;
+            break;
+        case L::Word:
+        case L::Tag:
+            lengths[code] = -4;
+            break;
+        case L::WordTag:
+            lengths[code] = -8;
+            break;
+        case L::WordByte:
+            lengths[code] = -5;
+            break;
+        case L::SwitchTable:
+        case L::ConstData:
+            lengths[code] = 0;
+            break;
+        default: // unassigned codes and those without operands in the table
+            lengths[code] = 1;
+            break;
+        }
+    }
+    return lengths;
+}
+
+const std::array<int8_t, 256> kLengths = buildLengths();
+
 uint32_t readWord(const uint8_t* code, int size, int at) {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
@@ -139,6 +178,11 @@ const PCodeOpInfo& PCodeOpInfoOf(uint8_t code) {
 int PCodeInstructionLength(const uint8_t* code, int size, int at) {
     if (at < 0 || at >= size)
         return 0;
+    const int rule = kLengths[code[at]];
+    if (rule != 0) {
+        int64_t end = rule > 0 ? int64_t{at} + rule : int64_t{PCodeWordPosition(at)} - rule;
+        return static_cast<int>(std::min<int64_t>(end, size) - at);
+    }
     const PCodeOpInfo& info = kTable[code[at]];
     int64_t word = PCodeWordPosition(at);
     int64_t end;

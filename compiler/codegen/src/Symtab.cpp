@@ -1,10 +1,19 @@
 #include "Symtab.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ScText.h"
 
-Symtab::Symtab(bool debugSymbols) : debug_(debugSymbols) {}
+namespace {
+
+constexpr int kInitialIndexBits = 10;
+
+} // namespace
+
+Symtab::Symtab(bool debugSymbols)
+    : index_(size_t{1} << kInitialIndexBits, nullptr), indexShift_(32 - kInitialIndexBits),
+      debug_(debugSymbols) {}
 
 Symtab::~Symtab() {
     for (SymtabEntry*& head : buckets_) {
@@ -26,9 +35,9 @@ uint32_t Symtab::hash(std::string_view name) {
 }
 
 SymtabEntry* Symtab::find(std::string_view name, int block) const {
-    uint32_t h = hash(name);
-    for (SymtabEntry* e = buckets_[bucketOf(h)]; e; e = e->next_) {
-        if (e->hash_ == h && e->block_ == block && e->name_ == name)
+    uint32_t h = lookupHash(name);
+    for (SymtabEntry* e = index_[indexSlot(h)]; e; e = e->indexNext_) {
+        if (e->lookupHash_ == h && e->block_ == block && e->name_ == name)
             return e;
     }
     return nullptr;
@@ -45,10 +54,15 @@ SymtabEntry* Symtab::insert(std::unique_ptr<SymtabEntry> entry) {
         return nullptr;
     SymtabEntry* e = entry.release();
     e->hash_ = hash(e->name_);
+    e->lookupHash_ = lookupHash(e->name_);
     e->serial_ = nextSerial_++;
+    // New entries go in front, so each bucket runs in order of decreasing
+    // serial number (entriesOfBlock and dropBlock rely on it).
     SymtabEntry*& head = buckets_[bucketOf(e->hash_)];
     e->next_ = head;
     head = e;
+    linkToBlock(e);
+    linkToIndex(e);
     ++count_;
     if (debug_) {
         std::string line;
@@ -67,6 +81,8 @@ int Symtab::remove(std::string_view name, int block, bool destroy) {
         if (e->hash_ == h && e->block_ == block && e->name_ == name) {
             *link = e->next_;
             e->next_ = nullptr;
+            unlinkFromBlock(e);
+            unlinkFromIndex(e);
             --count_;
             if (destroy)
                 delete e;
@@ -76,33 +92,115 @@ int Symtab::remove(std::string_view name, int block, bool destroy) {
     return -1;
 }
 
-void Symtab::dropBlock(int block) {
-    std::string trace;
-    bool any = false;
-    for (SymtabEntry*& head : buckets_) {
-        for (SymtabEntry** link = &head; *link;) {
-            SymtabEntry* e = *link;
-            if (e->block_ != block) {
-                link = &e->next_;
-                continue;
-            }
-            if (debug_) {
-                if (!any)
-                    sctext::appendf(trace, "%d: Block\n", line_);
-                sctext::appendf(trace, "  %s - ", e->name_.c_str());
-                trace += e->print();
-                trace += "\n";
-            }
-            any = true;
-            *link = e->next_;
-            --count_;
-            delete e;
+void Symtab::linkToIndex(SymtabEntry* e) {
+    if (static_cast<size_t>(count_) >= index_.size())
+        growIndex();
+    SymtabEntry*& head = index_[indexSlot(e->lookupHash_)];
+    e->indexNext_ = head;
+    head = e;
+}
+
+void Symtab::unlinkFromIndex(SymtabEntry* e) {
+    SymtabEntry** link = &index_[indexSlot(e->lookupHash_)];
+    while (*link && *link != e)
+        link = &(*link)->indexNext_;
+    if (*link)
+        *link = e->indexNext_;
+    e->indexNext_ = nullptr;
+}
+
+// Twice the chains. Entries of one name share a chain before and after, and
+// keep their order in it (newest first), which is all that find relies on.
+void Symtab::growIndex() {
+    std::vector<SymtabEntry*> grown(index_.size() * 2, nullptr);
+    std::vector<SymtabEntry**> tails(grown.size());
+    for (size_t i = 0; i < grown.size(); ++i)
+        tails[i] = &grown[i];
+    --indexShift_;
+    for (SymtabEntry* head : index_) {
+        for (SymtabEntry* e = head; e;) {
+            SymtabEntry* next = e->indexNext_;
+            SymtabEntry**& tail = tails[indexSlot(e->lookupHash_)];
+            e->indexNext_ = nullptr;
+            *tail = e;
+            tail = &e->indexNext_;
+            e = next;
         }
     }
+    index_.swap(grown);
+}
+
+void Symtab::linkToBlock(SymtabEntry* e) {
+    SymtabEntry*& head = blockHeads_[e->block_];
+    e->blockPrev_ = nullptr;
+    e->blockNext_ = head;
+    if (head)
+        head->blockPrev_ = e;
+    head = e;
+}
+
+void Symtab::unlinkFromBlock(SymtabEntry* e) {
+    if (e->blockNext_)
+        e->blockNext_->blockPrev_ = e->blockPrev_;
+    if (e->blockPrev_) {
+        e->blockPrev_->blockNext_ = e->blockNext_;
+    } else if (auto it = blockHeads_.find(e->block_); it != blockHeads_.end()) {
+        if (e->blockNext_)
+            it->second = e->blockNext_;
+        else
+            blockHeads_.erase(it);
+    }
+    e->blockNext_ = e->blockPrev_ = nullptr;
+}
+
+std::vector<SymtabEntry*> Symtab::entriesOfBlock(int block) const {
+    std::vector<SymtabEntry*> entries;
+    auto it = blockHeads_.find(block);
+    if (it == blockHeads_.end())
+        return entries;
+    for (SymtabEntry* e = it->second; e; e = e->blockNext_)
+        entries.push_back(e);
+    // Bucket by bucket, and within a bucket in chain order (newest first).
+    std::sort(entries.begin(), entries.end(), [](const SymtabEntry* a, const SymtabEntry* b) {
+        int ba = bucketOf(a->hash_), bb = bucketOf(b->hash_);
+        return ba != bb ? ba < bb : a->serial_ > b->serial_;
+    });
+    return entries;
+}
+
+void Symtab::dropBlock(int block) {
     if (debug_) {
-        if (!any)
+        // The trace lists the entries in the order of nextInBlock.
+        std::vector<SymtabEntry*> doomed = entriesOfBlock(block);
+        std::string trace;
+        if (doomed.empty())
             sctext::appendf(trace, "%d: Block has no variables\n", line_);
+        else
+            sctext::appendf(trace, "%d: Block\n", line_);
+        for (const SymtabEntry* e : doomed) {
+            sctext::appendf(trace, "  %s - ", e->name_.c_str());
+            trace += e->print();
+            trace += "\n";
+        }
         sctext::emit(trace);
+    }
+    auto it = blockHeads_.find(block);
+    if (it == blockHeads_.end())
+        return;
+    SymtabEntry* e = it->second;
+    blockHeads_.erase(it);
+    while (e) {
+        SymtabEntry* next = e->blockNext_;
+        // The newest entries of a bucket come first: those of the innermost
+        // block are found near its head.
+        SymtabEntry** link = &buckets_[bucketOf(e->hash_)];
+        while (*link != e)
+            link = &(*link)->next_;
+        *link = e->next_;
+        unlinkFromIndex(e);
+        --count_;
+        delete e;
+        e = next;
     }
 }
 

@@ -25,6 +25,14 @@ std::string body(const PCode& pc) {
     return pc.listing().substr(std::strlen("\nPCode:\n"));
 }
 
+// prefix followed by the number (built by appending: GCC 12 warns falsely about
+// a literal in front of a temporary string).
+std::string numbered(const char* prefix, int n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+
 } // namespace
 
 TEST(PCodeOperands, ShortestEncodingByPrecedingOpcode) {
@@ -267,6 +275,42 @@ TEST(PCodePatchCalls, UserCallsBecomeDirectAndTheWalkSkipsOperandData) {
     capture.clear();
     EXPECT_EQ(quiet.patchCalls(206, false), 0);
     EXPECT_EQ(capture.str(), "");
+}
+
+TEST(PCodePatchCalls, DirectCallsFollowCodeInsertedInFrontOfThem) {
+    // Many calls between jumps: the address words of all of them must be
+    // known to the emitter after patch-up, in order among the others.
+    PCode pc;
+    pc.emitOpcode(OP_JUMP_IMM);
+    pc.emitIntOperand(0);
+    std::vector<int> calls;
+    for (int i = 0; i < 300; ++i) {
+        pc.emitOpcode(OP_CALL);
+        calls.push_back(pc.emitIntOperand(206 + i % 3));
+        if (i % 50 == 0) {
+            pc.emitOpcode(OP_JUMP_IMM);
+            pc.emitIntOperand(pc.position() - 8);
+        }
+    }
+    pc.emitOpcode(OP_END_PROG);
+    std::vector<int> targets;
+    for (int f = 0; f < 3; ++f) {
+        targets.push_back(pc.position());
+        pc.setFunction(numbered("f", f), 206 + f, pc.position());
+        pc.emitOpcode(OP_RETURN);
+    }
+    ASSERT_EQ(pc.patchCalls(206, false), 0);
+    for (size_t i = 0; i < calls.size(); ++i)
+        ASSERT_EQ(wordAt(pc, calls[i]), targets[i % 3]) << i;
+
+    // Four bytes in front of everything: every direct call follows its target.
+    for (int i = 0; i < 4; ++i)
+        pc.emitOpcode(OP_NOP, 0);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(pc.code()[calls[i] + 4 - 4], OP_CALL_DIRECT) << i;
+        EXPECT_EQ(wordAt(pc, calls[i] + 4), targets[i % 3] + 4) << i;
+    }
+    EXPECT_EQ(wordAt(pc, 4 + 4), 0); // the backward jump to 0 keeps its target
 }
 
 TEST(PCodePatchCalls, DeclaredButNeverDefinedFailsNamingTheDeclarationLine) {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MessageCapture.h"
 #include "ScExternalStorageHandler.h"
@@ -29,6 +31,14 @@ std::unique_ptr<SymtabEntryStruct> structT() {
     t->addMember("c", kTypeByte, -1);
     t->addMember("d", kTypeByte, -1);
     return t;
+}
+
+// prefix followed by the number (built by appending: GCC 12 warns falsely about
+// a literal in front of a temporary string).
+std::string numbered(const char* prefix, int n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
 }
 
 } // namespace
@@ -104,6 +114,89 @@ TEST(SymtabBlocks, DropBlockDestroysOnlyThatBlockAndNextInBlockWalksIt) {
     EXPECT_NE(table.find("a", 1), nullptr);
     bucket = 0;
     EXPECT_EQ(table.nextInBlock(2, nullptr, bucket), nullptr);
+}
+
+TEST(SymtabBlocks, EntriesOfBlockGiveTheWalkOrderAfterRemovalsAndReinsertion) {
+    Symtab table;
+    for (int i = 0; i < 3000; ++i)
+        table.insert(variable(numbered("v", i % 1700).c_str(), i % 4, kTypeInt, i));
+    // Overload-style replacement: out of the table, in again (newest).
+    const std::pair<const char*, int> moved[] = {{"v20", 0}, {"v40", 0}, {"v10", 2}, {"v1600", 0}};
+    for (const auto& [name, block] : moved) {
+        SymtabEntry* e = table.find(name, block);
+        ASSERT_NE(e, nullptr) << name;
+        ASSERT_EQ(table.remove(name, block, false), 0);
+        table.insert(std::unique_ptr<SymtabEntry>(e));
+    }
+    for (int block = 0; block < 5; ++block) {
+        std::vector<SymtabEntry*> walked;
+        int bucket = 0;
+        for (SymtabEntry* e = table.nextInBlock(block, nullptr, bucket); e;
+             e = table.nextInBlock(block, e, bucket))
+            walked.push_back(e);
+        EXPECT_EQ(table.entriesOfBlock(block), walked) << block;
+        size_t counted = 0;
+        table.forEachInBlock(block, [&](SymtabEntry* e) {
+            EXPECT_EQ(e->block(), block);
+            ++counted;
+        });
+        EXPECT_EQ(counted, walked.size()) << block;
+    }
+    table.dropBlock(3);
+    EXPECT_EQ(table.count(), 3000 - 750);
+    EXPECT_TRUE(table.entriesOfBlock(3).empty());
+    EXPECT_EQ(table.find("v3", 3), nullptr);
+    EXPECT_NE(table.find("v4", 0), nullptr);
+}
+
+TEST(SymtabLookup, ShadowingSurvivesTheGrowingIndex) {
+    Symtab table;
+    SymtabEntry* older = table.insert(variable("x", 1, kTypeInt, 1));
+    SymtabEntry* newer = table.insert(variable("x", 1, kTypeInt, 2));
+    for (int i = 0; i < 5000; ++i)
+        table.insert(variable(numbered("n", i).c_str(), 0, kTypeInt, i));
+    EXPECT_EQ(table.find("x", 1), newer);
+    for (int i = 0; i < 5000; i += 97)
+        EXPECT_NE(table.find(numbered("n", i), 0), nullptr) << i;
+    EXPECT_EQ(table.find("n5000", 0), nullptr);
+    ASSERT_EQ(table.remove("x", 1, true), 0);
+    EXPECT_EQ(table.find("x", 1), older);
+}
+
+TEST(SymtabLookup, FindOutwardIsTheWalkFromTheInnerBlockOut) {
+    Symtab table;
+    // Names a to e in blocks 0 to 3, some shadowed in the same block, some
+    // of a kind the predicate refuses.
+    uint32_t seed = 7;
+    auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(bound));
+    };
+    for (int i = 0; i < 60; ++i) {
+        std::string name(1, static_cast<char>('a' + next(5)));
+        int block = next(4);
+        if (next(3) == 0)
+            table.insert(make<SymtabEntryConst>(name.c_str(), block));
+        else
+            table.insert(variable(name.c_str(), block, kTypeInt, i));
+    }
+    auto isVariable = [](const SymtabEntry* e) { return e->kind() == kSymVariable; };
+    for (char c = 'a'; c <= 'f'; ++c) {
+        std::string name(1, c);
+        for (int top = -1; top < 6; ++top) {
+            SymtabEntry* want = nullptr;
+            for (int block = top; block >= 0 && !want; --block) {
+                SymtabEntry* e = table.find(name, block);
+                if (e && isVariable(e))
+                    want = e;
+            }
+            EXPECT_EQ(table.findOutward(name, top, isVariable), want) << name << top;
+            SymtabEntry* any = nullptr;
+            for (int block = top; block >= 0 && !any; --block)
+                any = table.find(name, block);
+            EXPECT_EQ(table.findOutward(name, top, [](const SymtabEntry*) { return true; }), any);
+        }
+    }
 }
 
 TEST(SymtabStruct, MemberLayoutAlignsEverythingButSingleBytes) {

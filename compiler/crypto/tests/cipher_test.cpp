@@ -94,6 +94,37 @@ TEST(Crc32, KnownValuesAndSplitUpdates) {
     }
 }
 
+// The CRC bit by bit, as the polynomial defines it.
+uint32_t bitwiseCrc32(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+TEST(Crc32, LongBuffersAtEverySplitAndOffset) {
+    std::vector<uint8_t> data(1000);
+    uint32_t x = 12345;
+    for (uint8_t& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    for (size_t offset = 0; offset < 9; ++offset) {
+        const uint8_t* p = data.data() + offset;
+        const size_t n = data.size() - offset;
+        const uint32_t want = bitwiseCrc32(p, n);
+        EXPECT_EQ(crc32Final(crc32Update(crc32Init(), p, n)), want) << offset;
+        for (size_t split : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{500}, n - 3}) {
+            uint32_t state = crc32Update(crc32Init(), p, split);
+            state = crc32Update(state, p + split, n - split);
+            EXPECT_EQ(crc32Final(state), want) << offset << " " << split;
+        }
+    }
+}
+
 TEST(Rc4, PublishedVectors) {
     const struct {
         const char* key;

@@ -7,7 +7,9 @@
 // the end of the buffer or after a push-back.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class Input {
   public:
@@ -41,6 +43,23 @@ class Input {
         if (pos_ < limit_)
             return *pos_++;
         return getChar();
+    }
+    // The next character without taking it: what next() would return.
+    int peek() {
+        if (pos_ < limit_)
+            return *pos_;
+        int c = getChar();
+        ungetChar(c);
+        return c;
+    }
+    // Takes the characters from here on for which inRun holds, as far as the
+    // buffer reaches without a push-back; the run may go on beyond (read on
+    // with peek and next).
+    template <class Pred> std::string_view takeRun(Pred inRun) {
+        const unsigned char* start = pos_;
+        while (pos_ < limit_ && inRun(*pos_))
+            ++pos_;
+        return {reinterpret_cast<const char*>(start), static_cast<size_t>(pos_ - start)};
     }
 
   protected:

@@ -92,8 +92,12 @@ class Parser {
     int beginTokens();
     void endTokens();
 
-    // The next token, its value in *value. Called by the grammar.
+    // The next token, its value in *value. Called by the grammar. Its text
+    // stays valid until the end of the parse (for the lexer on its own, as
+    // long as the Parser lives).
     int nextToken(ScValue* value);
+    // Keeps a text for the rest of the parse, as token texts are kept.
+    ScText keepText(std::string_view text) { return texts_.keep(text); }
 
     // ---- Attachments (owned by the pipeline).
 
@@ -127,9 +131,11 @@ class Parser {
 
     // The first variable or constant of that name from the current block down
     // to block 0, or none.
+    SymtabEntry* lookupVisible(std::string_view name) const;
     SymtabEntry* lookupVisible(const char* name) const;
     // The first entry of any kind of that name from the current block down to
     // block 0, or none.
+    SymtabEntry* lookupAny(std::string_view name) const;
     SymtabEntry* lookupAny(const char* name) const;
 
     // ---- Internal mode: 0 before the first __pragma_internal, 1 while the
@@ -312,7 +318,7 @@ class Parser {
     // Leaves of expressions.
     void literalInt(int32_t value, ScExprDesc& out);
     void literalFloat(double value, ScExprDesc& out);
-    int simpleVariable(const std::string& name, ScExprDesc& out);
+    int simpleVariable(std::string_view name, ScExprDesc& out);
     void stringLiteral(const std::string& text, ScExprDesc& out);
     int loadValue(ScExprDesc& expr);
     int sizeofValue(const std::string& name, ScExprDesc& out);
@@ -336,7 +342,7 @@ class Parser {
     int incrementDecrement(ScExprDesc& lvalue, int mode);
 
     // Calls: beginCall at "(", one argument per argument, endCall at ")".
-    int beginCall(const std::string& name);
+    int beginCall(std::string_view name);
     int argument(const ScExprDesc& arg, bool byReference);
     int endCall(ScExprDesc& out);
     // Argument info and overload resolution.
@@ -492,7 +498,9 @@ class Parser {
     // Lexer.
     ScKeywordTable keywords_;
     std::string name_;      // identifier being read
+    std::string literal_;   // string or character literal being read
     std::string number_;    // number being read
+    ScTextStore texts_;     // texts of the tokens of this parse
     std::string directive_; // directive line being handled
 
     // Position.
@@ -555,7 +563,8 @@ class Parser {
     std::vector<int> blockMarks_;
     // Serial numbers of the variables that live in a frame, and of the
     // parameters of the function body being compiled.
-    std::unordered_set<int> localSerials_;
+    // Indexed by serial number.
+    std::vector<bool> localSerials_;
     std::vector<int> paramSerials_;
 
     // ---- State of the expression actions.
@@ -574,6 +583,7 @@ class Parser {
     // Action state that does not survive a parse that was abandoned.
     void resetActionState();
     int allocateStorage(SymtabEntryVariable* entry, bool global);
+    void markLocal(int serial, bool local);
     int emitElementInit(SymtabEntryVariable* entry, int type, SymtabEntryStruct* structType,
                         bool local, int address);
     int emitStructDestructors(SymtabEntryStruct* type, bool local, int address, int depth);

@@ -39,7 +39,11 @@ class ScKeywordTable {
     struct Slot {
         int row = -1;
         uint32_t hash = 0;
+        std::string_view word; // the row's word, its length measured once
     };
     std::array<Slot, kSlots> slots_{};
+    // For each first byte, bit n set when a word of that byte and length n
+    // (below 32) is in the table: most names are ruled out without hashing.
+    std::array<uint32_t, 256> lengths_{};
     bool built_ = false;
 };

@@ -11,11 +11,16 @@
 //                   positions that mid-rule actions keep for later patching
 //
 // A rule without an action takes the value of its first symbol. The record is
-// copied on every shift and reduction, so it owns its text and holds no
-// pointers into lexer buffers.
+// copied on every shift and reduction, so it is a plain record: its text is a
+// view of characters kept by the parser's text store (or of a literal), never
+// of a lexer buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class SymtabEntry;
 class SymtabEntryStruct;
@@ -23,6 +28,70 @@ class SymtabEntryStruct;
 // An external storage handler with its physical/raw flag, or a signal
 // descriptor word once the storage operations have replaced it.
 using ScStorageTag = uintptr_t;
+
+// The text of a token or symbol: characters that stay put until the parse
+// ends (in a ScTextStore, or a literal), followed by a NUL. Copying one copies
+// a pointer and a length.
+class ScText {
+  public:
+    constexpr ScText() = default;
+    // A string literal, or an array that outlives every copy of the text.
+    template <size_t N> constexpr ScText(const char (&text)[N]) : data_(text), size_(N - 1) {}
+    // Characters at data, NUL-terminated at data[size], that outlive every copy.
+    static constexpr ScText kept(const char* data, size_t size) { return ScText(data, size); }
+
+    const char* c_str() const { return data_; }
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char operator[](size_t i) const { return data_[i]; }
+    std::string_view view() const { return {data_, size_}; }
+    operator std::string_view() const { return view(); }
+    // A copy, for the actions that take their names as strings.
+    operator std::string() const { return std::string(data_, size_); }
+    std::string str() const { return std::string(data_, size_); }
+
+    friend bool operator==(ScText a, std::string_view b) { return a.view() == b; }
+
+  private:
+    constexpr ScText(const char* data, size_t size) : data_(data), size_(size) {}
+    const char* data_ = "";
+    size_t size_ = 0;
+};
+
+// Keeps the texts of tokens for one parse, in blocks that never move.
+class ScTextStore {
+  public:
+    ScText keep(std::string_view text) {
+        if (text.empty())
+            return ScText();
+        size_t need = text.size() + 1;
+        if (need > left_) {
+            size_t size = need > kBlockSize ? need : kBlockSize;
+            blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+            next_ = blocks_.back().get();
+            left_ = size;
+        }
+        char* at = next_;
+        text.copy(at, text.size());
+        at[text.size()] = '\0';
+        next_ += need;
+        left_ -= need;
+        return ScText::kept(at, text.size());
+    }
+    // Forgets every text kept: no copy of one may be used afterwards.
+    void clear() {
+        blocks_.clear();
+        next_ = nullptr;
+        left_ = 0;
+    }
+
+  private:
+    static constexpr size_t kBlockSize = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    size_t left_ = 0;
+};
 
 // A compile-time constant. Integer, char and byte values are held in the
 // integer field (char sign-extended, byte zero-extended when widened).
@@ -79,7 +148,7 @@ struct ScExprDesc {
 };
 
 struct ScValue {
-    std::string text;
+    ScText text;
     ScConstValue constant;
     ScTypeDesc typeDesc;
     ScExprDesc expr;

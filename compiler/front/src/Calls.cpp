@@ -106,10 +106,10 @@ int Parser::scoreParameter(const SymtabEntryFunction* candidate, int index,
     }
 }
 
-int Parser::beginCall(const std::string& name) {
+int Parser::beginCall(std::string_view name) {
     SymtabEntry* e = symtab_->find(name, 0);
     if (!e || e->kind() != kSymFunction) {
-        error(kMsgFunctionNotDefined, name.c_str());
+        error(kMsgFunctionNotDefined, std::string(name).c_str());
         return -1;
     }
     if (calls_.size() >= kMaxNestedCalls) {

@@ -86,8 +86,23 @@ void Parser::resetActionState() {
     controlDepth_ = 0;
 }
 
+void Parser::markLocal(int serial, bool local) {
+    if (serial < 0)
+        return;
+    size_t at = static_cast<size_t>(serial);
+    if (at >= localSerials_.size()) {
+        if (!local)
+            return;
+        localSerials_.resize(std::max<size_t>(at + 1, 2 * localSerials_.size()), false);
+    }
+    localSerials_[at] = local;
+}
+
 bool Parser::isLocal(const SymtabEntry* entry) const {
-    return entry && localSerials_.count(entry->serial()) != 0;
+    if (!entry || entry->serial() < 0)
+        return false;
+    size_t serial = static_cast<size_t>(entry->serial());
+    return serial < localSerials_.size() && localSerials_[serial];
 }
 
 void Parser::emitLineInstruction() {
@@ -229,7 +244,7 @@ SymtabEntryVariable* Parser::declareVariable(const std::string& name, int type,
         return nullptr;
     SymtabEntryVariable* v = symtab_->insert(std::move(entry));
     if (!global)
-        localSerials_.insert(v->serial());
+        markLocal(v->serial(), true);
     lastDeclared_ = v;
     return v;
 }
@@ -896,7 +911,7 @@ int Parser::beginFunctionBody() {
         v->arrayCount = p->array ? 1 : -1;
         v->address = 4 * i - 4 * n - 12;
         SymtabEntryVariable* inserted = symtab_->insert(std::move(v));
-        localSerials_.insert(inserted->serial());
+        markLocal(inserted->serial(), true);
         paramSerials_.push_back(inserted->serial());
     }
     return 0;
@@ -929,10 +944,8 @@ void Parser::beginBlock() {
 int Parser::endBlock() {
     if (emitBlockDestructors(blockNumber_) != 0)
         return -1;
-    int bucket = 0;
-    for (SymtabEntry* e = symtab_->nextInBlock(blockNumber_, nullptr, bucket); e;
-         e = symtab_->nextInBlock(blockNumber_, e, bucket))
-        localSerials_.erase(e->serial());
+    symtab_->forEachInBlock(blockNumber_,
+                            [this](SymtabEntry* e) { markLocal(e->serial(), false); });
     symtab_->dropBlock(blockNumber_);
     int mark = storageMark();
     if (!blockMarks_.empty()) {
@@ -975,9 +988,19 @@ int Parser::emitStructDestructors(SymtabEntryStruct* type, bool local, int addre
 }
 
 int Parser::emitBlockDestructors(int block) {
-    int bucket = 0;
-    for (SymtabEntry* e = symtab_->nextInBlock(block, nullptr, bucket); e;
-         e = symtab_->nextInBlock(block, e, bucket)) {
+    // Most blocks hold nothing with a destructor: look before sorting.
+    bool any = false;
+    symtab_->forEachInBlock(block, [&any](const SymtabEntry* e) {
+        if (e->kind() == kSymVariable) {
+            auto* v = static_cast<const SymtabEntryVariable*>(e);
+            if (!v->reference && v->type == kTypeStruct && v->structType &&
+                v->structType->destructor != 0)
+                any = true;
+        }
+    });
+    if (!any)
+        return 0;
+    for (SymtabEntry* e : symtab_->entriesOfBlock(block)) {
         if (e->kind() != kSymVariable)
             continue;
         auto* v = static_cast<SymtabEntryVariable*>(e);

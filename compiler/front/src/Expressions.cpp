@@ -283,10 +283,10 @@ void Parser::stringLiteral(const std::string& text, ScExprDesc& out) {
     emitStringTemporary(text, out);
 }
 
-int Parser::simpleVariable(const std::string& name, ScExprDesc& out) {
-    SymtabEntry* e = lookupVisible(name.c_str());
+int Parser::simpleVariable(std::string_view name, ScExprDesc& out) {
+    SymtabEntry* e = lookupVisible(name);
     if (!e) {
-        error(kMsgVariableNotFound, name.c_str());
+        error(kMsgVariableNotFound, std::string(name).c_str());
         return -1;
     }
     if (e->kind() == kSymVariable) {
@@ -305,7 +305,7 @@ int Parser::simpleVariable(const std::string& name, ScExprDesc& out) {
         emitStringTemporary(c->stringValue, out);
         break;
     default:
-        error(kMsgConstantBadType, name.c_str(), c->valueType);
+        error(kMsgConstantBadType, std::string(name).c_str(), c->valueType);
         return -1;
     }
     out.var = c;

@@ -1,5 +1,6 @@
 // Parser::nextToken and its scanners: blanks, comments, identifiers and
 // keywords, numbers, character and string literals, operators.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,7 +22,7 @@ inline bool skippedBetweenTokens(int c) {
 } // namespace
 
 int Parser::nextToken(ScValue* value) {
-    value->text.clear();
+    value->text = ScText();
     value->constant = ScConstValue{};
     Input* in = input_;
     if (!in)
@@ -49,8 +50,9 @@ int Parser::nextToken(ScValue* value) {
         if (skippedBetweenTokens(c))
             continue;
         if (c == '/') {
-            int d = in->next();
+            int d = in->peek();
             if (d == '*') {
+                in->next();
                 internalName = false;
                 for (;;) {
                     c = in->next();
@@ -60,28 +62,24 @@ int Parser::nextToken(ScValue* value) {
                     }
                     if (c == '\n') {
                         ++line_;
-                    } else if (c == '*') {
-                        d = in->next();
-                        if (d == '/')
-                            break;
-                        in->ungetChar(d);
+                    } else if (c == '*' && in->peek() == '/') {
+                        in->next();
+                        break;
                     }
                 }
                 continue;
             }
             if (d == '/') {
                 internalName = false;
-                do {
-                    c = in->next();
-                } while (c != '\n' && c != Input::kEnd);
+                in->takeRun([](int ch) { return ch != '\n'; });
+                while ((c = in->peek()) != '\n' && c != Input::kEnd)
+                    in->next();
                 if (c == '\n') {
+                    in->next();
                     ++line_;
-                } else {
-                    in->ungetChar(c);
                 }
                 continue;
             }
-            in->ungetChar(d);
         } else if (c == '#') {
             int result = directive();
             if (result != 0)
@@ -103,15 +101,15 @@ int Parser::nextToken(ScValue* value) {
         if (scIsDigit(c))
             return scanNumber(c, value);
         if (c == '.') {
-            int d = in->next();
+            int d = in->peek();
             if (d == '.') {
-                int e = in->next();
-                if (e == '.')
+                in->next();
+                if (in->peek() == '.') {
+                    in->next();
                     return T_VARARG;
-                in->ungetChar(e);
+                }
                 return T_RANGE;
             }
-            in->ungetChar(d);
             if (scIsDigit(d))
                 return scanNumber('.', value);
             return '.';
@@ -121,80 +119,109 @@ int Parser::nextToken(ScValue* value) {
         if (c == '\'')
             return scanCharConst(c, value);
 
-        int d = in->next();
+        // Operators of two and three characters; the character after one of
+        // a single character is left for the next token.
+        int d = in->peek();
         if (d == c) {
             switch (c) {
             case '&':
+                in->next();
                 return T_LOGICAL_AND;
             case '|':
+                in->next();
                 return T_LOGICAL_OR;
             case '+':
+                in->next();
                 return T_INC;
             case '-':
+                in->next();
                 return T_DEC;
             case '<':
-            case '>': {
-                int e = in->next();
-                if (e == '=')
+            case '>':
+                in->next();
+                if (in->peek() == '=') {
+                    in->next();
                     return c == '<' ? T_LSHIFT_ASSIGN : T_RSHIFT_ASSIGN;
-                in->ungetChar(e);
+                }
                 return c == '<' ? T_LSHIFT : T_RSHIFT;
-            }
             default:
                 break;
             }
         }
         if (d == '=') {
+            int token = 0;
             switch (c) {
             case '>':
-                return T_GE;
+                token = T_GE;
+                break;
             case '<':
-                return T_LE;
+                token = T_LE;
+                break;
             case '!':
-                return T_NE;
+                token = T_NE;
+                break;
             case '=':
-                return T_EQ;
+                token = T_EQ;
+                break;
             case '+':
-                return T_ADD_ASSIGN;
+                token = T_ADD_ASSIGN;
+                break;
             case '*':
-                return T_MUL_ASSIGN;
+                token = T_MUL_ASSIGN;
+                break;
             case '-':
-                return T_SUB_ASSIGN;
+                token = T_SUB_ASSIGN;
+                break;
             case '/':
-                return T_DIV_ASSIGN;
+                token = T_DIV_ASSIGN;
+                break;
             case '%':
-                return T_MOD_ASSIGN;
+                token = T_MOD_ASSIGN;
+                break;
             case '&':
-                return T_AND_ASSIGN;
+                token = T_AND_ASSIGN;
+                break;
             case '|':
-                return T_OR_ASSIGN;
+                token = T_OR_ASSIGN;
+                break;
             case '^':
-                return T_XOR_ASSIGN;
+                token = T_XOR_ASSIGN;
+                break;
             default:
                 break;
             }
+            if (token != 0) {
+                in->next();
+                return token;
+            }
         }
-        in->ungetChar(d);
         return c;
     }
 }
 
 int Parser::scanIdentifier(int first, ScValue* value, bool internalName, bool* marker) {
-    std::string& text = value->text;
+    std::string& text = name_;
     text.clear();
     if (internalName)
         text.push_back(' ');
     text.push_back(static_cast<char>(first));
     bool tooLong = false;
-    int c;
-    while (scInName(c = input_->next())) {
-        if (text.size() < static_cast<size_t>(kMaxNameLength)) {
-            text.push_back(static_cast<char>(c));
-        } else {
+    auto store = [&](std::string_view part) {
+        size_t room =
+            static_cast<size_t>(kMaxNameLength) - std::min(text.size(), size_t{kMaxNameLength});
+        if (part.size() > room)
             tooLong = true;
-        }
+        text.append(part.substr(0, room));
+    };
+    Input* in = input_;
+    for (;;) {
+        store(in->takeRun([](int ch) { return scInName(ch); }));
+        int c = in->peek();
+        if (!scInName(c))
+            break;
+        char ch = static_cast<char>(in->next());
+        store(std::string_view(&ch, 1));
     }
-    input_->ungetChar(c);
     if (tooLong) {
         error("%s", kMsgIdentifierTooLong);
         text.clear();
@@ -210,6 +237,7 @@ int Parser::scanIdentifier(int first, ScValue* value, bool internalName, bool* m
         text.clear();
         return token;
     }
+    value->text = texts_.keep(text);
     return T_IDENT;
 }
 
@@ -228,6 +256,8 @@ int Parser::scanNumber(int first, ScValue* value) {
     auto digits = [&](int ch) {
         while (scIsDigit(ch)) {
             store(ch);
+            for (char run : in->takeRun([](int r) { return scIsDigit(r); }))
+                store(run);
             ch = in->next();
         }
         return ch;
@@ -401,7 +431,7 @@ int Parser::readEscape(int* character) {
 }
 
 int Parser::scanCharConst(int quote, ScValue* value) {
-    std::string& text = value->text;
+    std::string& text = literal_;
     text.clear();
     int count = 0;
     for (;;) {
@@ -431,12 +461,13 @@ int Parser::scanCharConst(int quote, ScValue* value) {
         text.clear();
     value->constant.ival = text.empty() ? 0 : static_cast<signed char>(text[0]);
     value->constant.type = kTypeChar;
+    value->text = texts_.keep(text);
     return T_CHAR_CONST;
 }
 
 int Parser::scanString(ScValue* value) {
     Input* in = input_;
-    std::string& text = value->text;
+    std::string& text = literal_;
     text.clear();
     for (;;) {
         for (;;) {
@@ -481,5 +512,6 @@ int Parser::scanString(ScValue* value) {
     size_t nul = text.find('\0');
     if (nul != std::string::npos)
         text.resize(nul);
+    value->text = texts_.keep(text);
     return T_STRING_CONST;
 }

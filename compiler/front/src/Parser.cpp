@@ -150,6 +150,8 @@ int Parser::parse() {
         result = 2;
     }
     endTokens();
+    // No value of the grammar outlives its parse.
+    texts_.clear();
     // Only the text that starts with __pragma_internal is internal, however its parse ended.
     if (internalMode_ == 1)
         internalMode_ = 2;

@@ -10,24 +10,25 @@ void Parser::storeTokenPosition() {
 }
 
 SymtabEntry* Parser::lookupVisible(const char* name) const {
-    if (!symtab_ || !name)
+    return name ? lookupVisible(std::string_view(name)) : nullptr;
+}
+
+SymtabEntry* Parser::lookupVisible(std::string_view name) const {
+    if (!symtab_)
         return nullptr;
-    for (int block = blockNumber_; block >= 0; --block) {
-        SymtabEntry* entry = symtab_->find(name, block);
-        if (entry && (entry->kind() == kSymVariable || entry->kind() == kSymConst))
-            return entry;
-    }
-    return nullptr;
+    return symtab_->findOutward(name, blockNumber_, [](const SymtabEntry* entry) {
+        return entry->kind() == kSymVariable || entry->kind() == kSymConst;
+    });
 }
 
 SymtabEntry* Parser::lookupAny(const char* name) const {
-    if (!symtab_ || !name)
+    return name ? lookupAny(std::string_view(name)) : nullptr;
+}
+
+SymtabEntry* Parser::lookupAny(std::string_view name) const {
+    if (!symtab_)
         return nullptr;
-    for (int block = blockNumber_; block >= 0; --block) {
-        if (SymtabEntry* entry = symtab_->find(name, block))
-            return entry;
-    }
-    return nullptr;
+    return symtab_->findOutward(name, blockNumber_, [](const SymtabEntry*) { return true; });
 }
 
 int Parser::constantCondition(const char* name) {

@@ -245,17 +245,17 @@ opt_canid
     | %empty                { $$.i = 0; }
     ;
 
-/* The texts are assigned as strings: a literal assigned here trips a false
-   -Wrestrict of the cross compiler. */
 opt_ident_or_flags
     : ident                 { $$.i = 1; }
-    | '*'                   { $$.i = 1; $$.text = std::string("*"); }
-    | '[' '*' ']'           { $$.i = 1; $$.text = std::string("[*]"); }
+    | '*'                   { $$.i = 1; $$.text = "*"; }
+    | '[' '*' ']'           { $$.i = 1; $$.text = "[*]"; }
     | %empty                { $$.i = 0; }
     | '[' ident ']'
         {
             $$.i = 2;
-            SC_TRY(parser->hookNameConstant($2.text, $$.text));
+            std::string text;
+            SC_TRY(parser->hookNameConstant($2.text, text));
+            $$.text = parser->keepText(text);
         }
     ;
 

@@ -113,12 +113,16 @@ uint32_t ScKeywordTable::hash(std::string_view word) {
 
 void ScKeywordTable::build() {
     slots_.fill(Slot{});
+    lengths_.fill(0);
     for (int row = 0; row < kRows; ++row) {
+        std::string_view word = kKeywords[row].word;
+        if (!word.empty() && word.size() < 32)
+            lengths_[static_cast<unsigned char>(word[0])] |= uint32_t{1} << word.size();
         uint32_t h = hash(kKeywords[row].word);
         int slot = static_cast<int>(h % kSlots);
         while (slots_[slot].row >= 0)
             slot = (slot + 1) % kSlots;
-        slots_[slot] = Slot{row, h};
+        slots_[slot] = Slot{row, h, kKeywords[row].word};
     }
     built_ = true;
 }
@@ -126,11 +130,14 @@ void ScKeywordTable::build() {
 int ScKeywordTable::lookup(std::string_view word) const {
     if (!built_)
         return 0;
+    if (word.empty() ||
+        (word.size() < 32 && !(lengths_[static_cast<unsigned char>(word[0])] >> word.size() & 1)))
+        return 0;
     uint32_t h = hash(word);
     for (int slot = static_cast<int>(h % kSlots); slots_[slot].row >= 0;
          slot = (slot + 1) % kSlots) {
         const Slot& s = slots_[slot];
-        if (s.hash == h && word == kKeywords[s.row].word)
+        if (s.hash == h && word == s.word)
             return kKeywords[s.row].token;
     }
     return 0;

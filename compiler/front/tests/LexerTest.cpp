@@ -249,6 +249,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {{T_IDENT, "a"}, {T_ERROR}},
                   "Error ((null), line 1): Unexpected eof in comment\n"}));
 
+// Operators, names and numbers that end the input: the character after them
+// is looked at, never lost.
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TokenTable,
+    ::testing::Values(
+        TokenCase{"a<<", {{T_IDENT, "a"}, {T_LSHIFT}}}, TokenCase{"a>", {{T_IDENT, "a"}, {'>'}}},
+        TokenCase{"x&", {{T_IDENT, "x"}, {'&'}}}, TokenCase{"=", {{'='}}}, TokenCase{"/", {{'/'}}},
+        TokenCase{"z.", {{T_IDENT, "z"}, {'.'}}}, TokenCase{"..", {{T_RANGE}}},
+        TokenCase{"...", {{T_VARARG}}}, TokenCase{"12", {{T_INT_CONST, "", 12}}},
+        TokenCase{"name", {{T_IDENT, "name"}}}, TokenCase{"a // b", {{T_IDENT, "a"}}},
+        TokenCase{"b /* x **/ c", {{T_IDENT, "b"}, {T_IDENT, "c"}}},
+        TokenCase{"a<\n=b", {{T_IDENT, "a"}, {'<'}, {'='}, {T_IDENT, "b"}}},
+        TokenCase{"a+++b", {{T_IDENT, "a"}, {T_INC}, {'+'}, {T_IDENT, "b"}}},
+        TokenCase{"a---=b", {{T_IDENT, "a"}, {T_DEC}, {T_SUB_ASSIGN}, {T_IDENT, "b"}}}));
+
 TEST(Lexer, BoundsOverlongNamesAndNumbers) {
     // The longest identifier and number are accepted, one more character is refused.
     std::string name(Parser::kMaxNameLength, 'n');

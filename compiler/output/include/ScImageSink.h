@@ -16,6 +16,9 @@ class ScImageSink {
     virtual int close() = 0;
     // 0 when every byte was written, -1 otherwise or when no file is open.
     virtual int write(const void* bytes, size_t length) = 0;
+    // The largest piece of code the image writer hands to one write: each
+    // piece of the Intel HEX sink becomes a record of its own.
+    virtual size_t codePieceSize() const;
 };
 
 // Raw binary image: the 24-byte image header, then the bytes as written.
@@ -25,6 +28,8 @@ class SimHwBinary final : public ScImageSink {
     // 0, or -1 when the file could not be completed (data lost on closing).
     int close() override;
     int write(const void* bytes, size_t length) override;
+    // All the code at once: the same bytes, without a system call per piece.
+    size_t codePieceSize() const override;
 
   private:
     zplat::File file_;

@@ -1,5 +1,6 @@
 #include "ScCodeImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ScByteOrder.h"
@@ -68,12 +69,12 @@ int ScWriteCodeImage(ScImageSink& sink, const ScProgramImage& program, bool list
         putLe32(head + 4, program.dataSize);
         if (sink.write(head, sizeof head) != 0)
             failed = true;
-        for (size_t at = 0; at < program.code.size(); at += kCodePieceSize) {
-            size_t piece = program.code.size() - at;
-            if (piece > kCodePieceSize)
-                piece = kCodePieceSize;
+        const size_t pieceSize = std::max<size_t>(sink.codePieceSize(), 1);
+        for (size_t at = 0; at < program.code.size();) {
+            size_t piece = std::min(program.code.size() - at, pieceSize);
             if (sink.write(program.code.data() + at, piece) != 0)
                 failed = true;
+            at += piece;
         }
     }
 

@@ -1,9 +1,18 @@
 #include "ScImageSink.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "ScByteOrder.h"
 #include "ScCodeImage.h"
+
+size_t ScImageSink::codePieceSize() const {
+    return kCodePieceSize;
+}
+
+size_t SimHwBinary::codePieceSize() const {
+    return SIZE_MAX;
+}
 
 int SimHwBinary::open(const std::string& fileName) {
     if (!file_.open(fileName, zplat::OpenMode::ReadWrite))

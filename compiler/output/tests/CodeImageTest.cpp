@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "MessageCapture.h"
@@ -104,6 +105,39 @@ TEST(CodeImage, RecordsAreGroupedByKindInParserOrderThenCode) {
     EXPECT_EQ(messages.str(), listing + "close () -> 0\n");
 }
 
+// A sink that takes larger pieces gets the same bytes in fewer writes.
+class WholeCodeSink : public MemorySink {
+  public:
+    size_t codePieceSize() const override { return pieceSize; }
+    size_t pieceSize = 50;
+};
+
+TEST(CodeImage, PiecesFollowTheSinkPieceSize) {
+    std::vector<ScScriptTrigger> sections = {section(kSectionOnStart, "start")};
+    std::vector<uint8_t> code(120);
+    for (size_t i = 0; i < code.size(); ++i)
+        code[i] = static_cast<uint8_t>(3 * i);
+    MemorySink small;
+    ASSERT_EQ(ScWriteCodeImage(small, {sections, code, 8}, false, "x"), 0);
+    EXPECT_EQ(small.writes, (std::vector<size_t>{24, 8, 32, 32, 32, 24}));
+
+    WholeCodeSink fifty;
+    ASSERT_EQ(ScWriteCodeImage(fifty, {sections, code, 8}, false, "x"), 0);
+    EXPECT_EQ(fifty.out, small.out);
+    EXPECT_EQ(fifty.writes, (std::vector<size_t>{24, 8, 50, 50, 20}));
+
+    WholeCodeSink whole;
+    whole.pieceSize = SIZE_MAX;
+    ASSERT_EQ(ScWriteCodeImage(whole, {sections, code, 8}, false, "x"), 0);
+    EXPECT_EQ(whole.out, small.out);
+    EXPECT_EQ(whole.writes, (std::vector<size_t>{24, 8, 120}));
+    // A failed single write still fails the image.
+    WholeCodeSink failing;
+    failing.pieceSize = SIZE_MAX;
+    failing.failAt = 3;
+    EXPECT_EQ(ScWriteCodeImage(failing, {sections, code, 8}, false, "x"), -1);
+}
+
 TEST(CodeImage, EmptyProgramHasNoCodeRecordAndNoListingWithoutFlag) {
     std::vector<ScScriptTrigger> sections = {section(kSectionVariables, "variables")};
     MemorySink sink;
@@ -159,6 +193,13 @@ TEST_F(RawSink, WritesHeaderThenBytes) {
                            8,    0,    3,    0,    0x29, 0, 0x0D, 0, 0x31, 1, 0x31, 1}) +
                         "abc");
     EXPECT_EQ(sink.write("x", 1), -1); // closed
+}
+
+TEST_F(RawSink, TakesTheCodeInOnePiece) {
+    SimHwBinary sink;
+    EXPECT_EQ(sink.codePieceSize(), SIZE_MAX);
+    SimHw hex;
+    EXPECT_EQ(hex.codePieceSize(), kCodePieceSize);
 }
 
 TEST_F(RawSink, FileThatCannotBeCreatedOrFilled) {

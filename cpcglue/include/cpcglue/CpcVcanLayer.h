@@ -132,8 +132,6 @@ class CpcVcanLayer : public vcan::VcanLayer {
                           uint32_t extraSize = 0);
     // A request {port} without an answer.
     int legacyPortRequest(uint32_t code, int port);
-    // Runs op on every open channel copy a mask selects (device I/O path).
-    template <class Op> int forEachChannel(int port, uint32_t mask, Op op);
 
     bool deviceIo_ = false;
     zplat::DeviceHandle legacy_ = zplat::kInvalidDevice;

@@ -49,27 +49,6 @@ VcanPort* VcanLayer::openPort(int port) {
     return &ports_[port];
 }
 
-template <class Op> int VcanLayer::forMask(int port, uint32_t mask, Op op) {
-    VcanPort* p = valid(port);
-    if (!p)
-        return 0;
-    lastStatus_ = 0;
-    uint32_t remaining = mask;
-    int count = canio::canio_channel_count();
-    for (int i = 0; remaining && i < count && i < canio::kMaxChannels; ++i) {
-        uint32_t bit = bitOf(i);
-        if (!(remaining & bit))
-            continue;
-        remaining &= ~bit;
-        CanioChannel& c = p->channels[i];
-        if (!c.open || c.handle == kInvalidHandle)
-            continue; // not a channel of this port
-        if (!op(c, i))
-            lastStatus_ = canio::canio_map_last_error();
-    }
-    return lastStatus_ == 0 ? 1 : 0;
-}
-
 int VcanLayer::vcanOpenDriver() {
     ncdTrace("LoadDriver...\n");
     if (!driverOpened_) {

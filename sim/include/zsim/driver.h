@@ -144,6 +144,9 @@ struct RequestSpec {
     std::function<bool(uint32_t inSize, uint32_t outSize)> sizesOk;
     uint32_t paths = kPathCard;
     std::function<bool(RequestContext&)> handler;
+    // Blanks secrets (passwords) in the copy of the request that goes to the
+    // request log; the handler always sees the request as sent.
+    std::function<void(std::string& loggedInput)> redactLog;
 };
 
 struct DriverFamily {
@@ -183,6 +186,7 @@ ZSIM_API void registerCommonFamily(DriverRegistry& registry);
 ZSIM_API void registerLoggerFamily(DriverRegistry& registry);
 // The legacy device "\\.\V_CAN" and its ports (src/families/legacy.cpp).
 ZSIM_API void registerLegacyFamily(DriverRegistry& registry);
+ZSIM_API void registerParamFamilies(DriverRegistry& registry); // param_records.cpp, param_flash.cpp
 // The channel requests of the channel devices and the further requests of a
 // card's information device (families/channel.cpp).
 ZSIM_API void registerChannelFamily(DriverRegistry& registry);

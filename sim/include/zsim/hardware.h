@@ -81,7 +81,8 @@ ZSIM_API std::optional<Hardware> parseHardware(std::string_view text, std::strin
 ZSIM_API std::string formatHardware(const Hardware& hardware);
 // The embedded default: two script-capable 2-channel interfaces (one CAN FD),
 // a logger and a virtual 2-channel device, channel a of each on bus 0 and
-// channel b on bus 1.
+// channel b on bus 1; then three 1-channel interfaces on bus 0 for the
+// parameter tools (zcanyr0, and zcanl0 and zcanlr0 with flash parameters).
 ZSIM_API const char* defaultHardwareText();
 
 // EAN texts ("59-32100-00101-6", dashes optional) to and from the two words

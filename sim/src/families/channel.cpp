@@ -1025,7 +1025,8 @@ void addDeviceServices(std::vector<RequestSpec>& r) {
                 if (s.scriptSlot != static_cast<int>(slot))
                     return status(5);
                 s.scriptSlot = -1;
-                if (!zplat::writeFileAtomic(store.slotPath(slot), s.scriptUpload))
+                if (!zplat::makeDirectories(store.folder()) ||
+                    !zplat::writeFileAtomic(store.slotPath(slot), s.scriptUpload))
                     return status(1);
                 st.status = SlotStatus::Loaded;
                 st.source = "remote";

@@ -7,6 +7,8 @@
 #pragma once
 #include <memory>
 
+#include "canio/CanioRequests.h"
+
 #include "canio/Canio.h"
 #include "vcan/PortLayer.h"
 
@@ -95,5 +97,28 @@ class VcanLayer : public PortLayer {
     bool driverOpened_ = false;
     NcdEvent receiveBuffer_{};
 };
+
+// A port layer that adds a path of its own derives from VcanLayer and uses
+// forMask for its mask operations.
+template <class Op> inline int VcanLayer::forMask(int port, uint32_t mask, Op op) {
+    VcanPort* p = valid(port);
+    if (!p)
+        return 0;
+    lastStatus_ = 0;
+    uint32_t remaining = mask;
+    int count = canio::canio_channel_count();
+    for (int i = 0; remaining && i < count && i < canio::kMaxChannels; ++i) {
+        uint32_t bit = (1u << (static_cast<uint32_t>(i) % 32));
+        if (!(remaining & bit))
+            continue;
+        remaining &= ~bit;
+        canio::CanioChannel& c = p->channels[i];
+        if (!c.open || c.handle == canio::kInvalidHandle)
+            continue; // not a channel of this port
+        if (!op(c, i))
+            lastStatus_ = canio::canio_map_last_error();
+    }
+    return lastStatus_ == 0 ? 1 : 0;
+}
 
 } // namespace vcan

@@ -1,0 +1,14 @@
+// The krovel_b program.
+#include <exception>
+
+#include "paramtools/Tools.h"
+
+int main(int argc, char** argv) {
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        paramtools::ProcessStreams streams;
+        return paramtools::runKrovelB(args, streams, {__DATE__, __TIME__});
+    } catch (const std::exception&) {
+        return paramtools::kExitDriver;
+    }
+}
