@@ -13,6 +13,7 @@
 #include "cpcglue/CpcNcdFront.h"
 #include "cpcglue/CpcVcanLayer.h"
 #include "zplat/sync.h"
+#include "zsim/hardware.h"
 
 namespace {
 
@@ -248,7 +249,13 @@ TEST_F(Layer, LegacyDriverConfigurationAsksForOneEntryAtLeastAndHoldsWhatFits) {
     int count = 0;
     ASSERT_EQ(front_->ncdGetDriverConfig(&count, nullptr), VSUCCESS);
     EXPECT_EQ(lastInput(cpcglue::kLegacyDriverConfig).size(), 91u);
-    EXPECT_EQ(count, 8); // every channel of the default machine
+    // Every channel of the machine's devices.
+    size_t channels = 0;
+    const auto machineHardware = zsim::parseHardware(cpctest::hardware(true), nullptr);
+    ASSERT_TRUE(machineHardware);
+    for (const auto& device : machineHardware->devices)
+        channels += device.channels.size();
+    EXPECT_EQ(count, static_cast<int>(channels));
 
     std::vector<uint8_t> buffer(39 + 52 * 2 + 52, 0xEE);
     auto* config = reinterpret_cast<NcdDriverConfig*>(buffer.data());

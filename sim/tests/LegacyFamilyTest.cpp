@@ -8,6 +8,7 @@
 #include "SimTestSupport.h"
 #include "zplat/device.h"
 #include "zplat/lasterror.h"
+#include "zsim/driver.h"
 
 namespace {
 
@@ -54,12 +55,18 @@ class LegacyFamily : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
+        // Device I/O from this process's simulator (the Windows build would
+        // load another copy of it otherwise).
+        zplat::setDeviceProvider(zsim::deviceProvider());
         std::string error;
         ASSERT_TRUE(machine().setup(legacyHardware(), true, &error)) << error;
         device_ = open();
         ASSERT_NE(device_, zplat::kInvalidDevice);
     }
-    void TearDown() override { zplat::closeDevice(device_); }
+    void TearDown() override {
+        zplat::closeDevice(device_);
+        zplat::setDeviceProvider(nullptr);
+    }
 
     static DeviceHandle open() {
         return zplat::openDevice("\\\\.\\V_CAN", zplat::kDeviceRead | zplat::kDeviceWrite,
@@ -177,7 +184,7 @@ TEST_F(LegacyFamily, DriverConfigurationCountsEveryChannelAndHoldsWhatFits) {
     std::string r(39 + 52, '\0');
     ASSERT_EQ(send(req(0x01), r), 0u);
     EXPECT_STREQ(r.data(), "VCANDRV");
-    EXPECT_EQ(static_cast<uint8_t>(r[38]), 8); // the default machine's eight channels
+    EXPECT_EQ(static_cast<uint8_t>(r[38]), 11); // the default machine's eleven channels
     const char* e = r.data() + 39;
     EXPECT_EQ(static_cast<uint8_t>(e[32]), 40); // zcany0, channel a
     EXPECT_EQ(static_cast<uint8_t>(e[36]), 0);
