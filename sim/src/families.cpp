@@ -6,6 +6,7 @@ namespace zsim {
 void registerBuiltinFamilies(DriverRegistry& registry) {
     registerCommonFamily(registry);
     registerLoggerFamily(registry);
+    registerLegacyFamily(registry);
     registerParamFamilies(registry);
     registerChannelFamily(registry);
 }

@@ -410,8 +410,8 @@ TEST_F(DeviceIo, TheLegacyDeviceExistsWhenTheHardwareHasOne) {
     ASSERT_NE(h, kInvalidDevice);
     char buffer[376] = {};
     uint32_t returned = 0;
-    // No family serves it yet; and it is no card.
-    EXPECT_FALSE(zplat::deviceIoControl(h, 0x08012000, buffer, 91, buffer, 91, &returned));
+    // A request number its driver does not have; and it is no card.
+    EXPECT_FALSE(zplat::deviceIoControl(h, 0x08032000, buffer, 91, buffer, 91, &returned));
     EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidFunction);
     EXPECT_FALSE(zplat::deviceIoControl(h, 0x8000209C, buffer, 376, buffer, 376, &returned));
     EXPECT_EQ(zplat::getLastError(), zplat::kErrorInvalidFunction);

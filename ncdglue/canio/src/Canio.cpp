@@ -41,8 +41,10 @@ struct State {
 };
 
 State& state() {
-    static State* s = new State; // lives as long as the process, as the layer's globals do
-    return *s;
+    // Lives as long as the library that contains the layer, and goes with it
+    // when a host unloads that library.
+    static State s;
+    return s;
 }
 
 uint32_t now() {

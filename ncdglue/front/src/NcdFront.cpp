@@ -71,8 +71,8 @@ bool ncdChooseBitTiming(uint32_t rate, NcdChipParams* params) {
 NcdFront::NcdFront(vcan::PortLayer& layer, NcdFrontOptions options)
     : layer_(layer), options_(std::move(options)) {}
 
-VcanStatus NcdFront::failed() {
-    VcanStatus s = layer_.vcanGetState(0);
+VcanStatus NcdFront::failed(int port) {
+    VcanStatus s = layer_.vcanGetState(port);
     return s ? s : VERROR;
 }
 
@@ -189,7 +189,7 @@ VcanStatus NcdFront::ncdGetPortInfo(int port, NcdPortInfo* info) {
 }
 
 VcanStatus NcdFront::ncdSetNotification(int port, const uintptr_t* event, int queueLevel) {
-    return result(layer_.vcanSetNotification(port, event ? *event : 0, queueLevel));
+    return result(port, layer_.vcanSetNotification(port, event ? *event : 0, queueLevel));
 }
 
 VcanStatus NcdFront::ncdSetReceiveMode(int port, uint8_t a, uint8_t b) {
@@ -197,30 +197,30 @@ VcanStatus NcdFront::ncdSetReceiveMode(int port, uint8_t a, uint8_t b) {
 }
 
 VcanStatus NcdFront::ncdSetTimerRate(int port, uint32_t rate) {
-    return result(layer_.vcanSetTimerRate(port, rate));
+    return result(port, layer_.vcanSetTimerRate(port, rate));
 }
 
 VcanStatus NcdFront::ncdResetClock(int port) {
-    return result(layer_.vcanResetClock(port));
+    return result(port, layer_.vcanResetClock(port));
 }
 
 VcanStatus NcdFront::ncdSetChannelMode(int port, uint32_t mask, uint32_t a, uint32_t b) {
-    return result(layer_.vcanSetChannelMode(port, mask, a, b));
+    return result(port, layer_.vcanSetChannelMode(port, mask, a, b));
 }
 
 VcanStatus NcdFront::ncdSetChannelOutput(int port, uint32_t mask, int mode) {
-    return result(layer_.vcanSetChannelOutput(port, mask, mode));
+    return result(port, layer_.vcanSetChannelOutput(port, mask, mode));
 }
 
 VcanStatus NcdFront::ncdSetChannelTransceiver(int port, uint32_t mask, uint32_t type,
                                               uint32_t lineMode, uint32_t resNet) {
-    return result(layer_.vcanSetChannelTransceiver(port, mask, type, lineMode, resNet));
+    return result(port, layer_.vcanSetChannelTransceiver(port, mask, type, lineMode, resNet));
 }
 
 VcanStatus NcdFront::ncdSetChannelParams(int port, uint32_t mask, const NcdChipParams* params) {
     if (!params || !ncdValidBitTiming(*params))
         return VERR_WRONG_PARAMETER;
-    return result(layer_.vcanInitChannel(port, mask, params));
+    return result(port, layer_.vcanInitChannel(port, mask, params));
 }
 
 VcanStatus NcdFront::ncdSetChannelParamsC200(int port, uint32_t mask, uint8_t btr0, uint8_t btr1) {
@@ -236,7 +236,7 @@ VcanStatus NcdFront::ncdSetChannelBitrate(int port, uint32_t mask, uint32_t bitR
 }
 
 VcanStatus NcdFront::ncdSetChannelAcceptance(int port, uint32_t mask, const NcdAcceptance* filter) {
-    return result(layer_.vcanSetChannelAcceptance(port, mask, filter));
+    return result(port, layer_.vcanSetChannelAcceptance(port, mask, filter));
 }
 
 VcanStatus NcdFront::ncdAddAcceptanceRange(int port, uint32_t mask, uint32_t first, uint32_t last) {
@@ -253,21 +253,21 @@ VcanStatus NcdFront::ncdResetAcceptance(int port, uint32_t mask, uint32_t which)
 }
 
 VcanStatus NcdFront::ncdActivateChannel(int port, uint32_t mask) {
-    return result(layer_.vcanActivate(port, mask));
+    return result(port, layer_.vcanActivate(port, mask));
 }
 
 VcanStatus NcdFront::ncdDeactivateChannel(int port, uint32_t mask) {
-    return result(layer_.vcanDeactivate(port, mask));
+    return result(port, layer_.vcanDeactivate(port, mask));
 }
 
 VcanStatus NcdFront::ncdRequestStatistic(int port, uint32_t mask) {
     if (options_.traceCalls)
         ncdTrace("ncdRequestStatistic %x\n", mask);
-    return result(layer_.vcanRequestStatistic(port, mask));
+    return result(port, layer_.vcanRequestStatistic(port, mask));
 }
 
 VcanStatus NcdFront::ncdRequestChipState(int port, uint32_t mask) {
-    return result(layer_.vcanRequestChipState(port, mask));
+    return result(port, layer_.vcanRequestChipState(port, mask));
 }
 
 VcanStatus NcdFront::ncdFlushTransmitQueue(int port, uint32_t mask) {
@@ -288,7 +288,7 @@ VcanStatus NcdFront::ncdGetReceiveQueueLevel(int port, int* level) {
 }
 
 VcanStatus NcdFront::ncdTransmit(int port, uint32_t mask, const NcdEvent* event) {
-    return result(layer_.vcanTransmit(port, mask, event));
+    return result(port, layer_.vcanTransmit(port, mask, event));
 }
 
 void* NcdFront::ringFor(int port) const {

@@ -184,6 +184,8 @@ ZSIM_API void registerCommonFamily(DriverRegistry& registry);
 // The logger commands, sectors, configuration mode, multi-sector reads and LEDs
 // of a logger's channel paths (src/families/logger.cpp).
 ZSIM_API void registerLoggerFamily(DriverRegistry& registry);
+// The legacy device "\\.\V_CAN" and its ports (src/families/legacy.cpp).
+ZSIM_API void registerLegacyFamily(DriverRegistry& registry);
 ZSIM_API void registerParamFamilies(DriverRegistry& registry); // param_records.cpp, param_flash.cpp
 // The channel requests of the channel devices and the further requests of a
 // card's information device (families/channel.cpp).

@@ -90,8 +90,10 @@ class NcdFront {
     void* ringFor(int port) const;
 
   private:
-    VcanStatus failed();
-    VcanStatus result(int ok) { return ok ? VSUCCESS : failed(); }
+    // The last status of the port a failed call was about (a port layer may
+    // keep one per port), VERROR when it is 0.
+    VcanStatus failed(int port);
+    VcanStatus result(int port, int ok) { return ok ? VSUCCESS : failed(port); }
     // Pops the next event that the bus-off suppression lets through.
     bool popUnsuppressed(int port, canio::CanioRxRing* ring, NcdEvent* event, const char* trace);
 
