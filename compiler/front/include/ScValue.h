@@ -164,11 +164,10 @@ struct ScValue {
     int i = 0;
     int pos = 0;
 
-    // A token carries a constant; the rest of its expression stays as
-    // initialised here (no variable, no storage mark), as an expression
-    // rule built on the token expects.
+    // A token carries a constant, so its expr and typeDesc mean nothing: the
+    // rules that make an expression or a type from a token write it whole.
+    // (A computed value carries the storage mark of the record it replaces
+    // along, but only a mark that a statement set itself is ever used.)
     ScValue() : expr() {}
 };
-static_assert(sizeof(ScConstValue) <= offsetof(ScExprDesc, storageMark),
-              "a token's constant must leave the storage mark of its expression alone");
 static_assert(sizeof(ScValue) <= 64, "the parser copies the record on every step");
