@@ -1,8 +1,9 @@
 // The tlx* exports that behave alike in both generations, built into each
 // generation library: each body runs on that library's volume state
-// (libraryVolume) and the generation's rules it carries. The generations
-// define the rest themselves: open and close, the configuration-mode interval
-// and automatic refresh, and the log-event reader.
+// (libraryVolume) and the generation's rules it carries, the log-event
+// exports on the generation's reader (logOpenFile, logCloseFile,
+// logReadEvent). The generations define the rest themselves: open and close,
+// the configuration-mode interval and automatic refresh.
 #include "TlxLibrary.h"
 
 using namespace tlx;
@@ -229,6 +230,31 @@ int32_t ZK_STDCALL tlxGetLogFileCountTrack(TlxHandle handle, int32_t track, uint
 }
 
 // ---- the open recording ----
+
+int32_t ZK_STDCALL tlxLogOpenFile(TlxHandle handle, int32_t index, uint64_t* sizeEstimate) {
+    return guarded([&] {
+        if (!handle)
+            return TlxStatusERR_PARAM;
+        return logOpenFile(*contextOf(handle), index, sizeEstimate);
+    });
+}
+
+int32_t ZK_STDCALL tlxLogCloseFile(TlxHandle handle) {
+    return guarded([&] {
+        if (!handle)
+            return TlxStatusERR_PARAM;
+        logCloseFile(*contextOf(handle));
+        return 0;
+    });
+}
+
+int32_t ZK_STDCALL tlxLogReadEventEx(TlxHandle handle, TlxLogEvent* event) {
+    return guarded([&] {
+        if (!handle || !event)
+            return TlxStatusERR_PARAM;
+        return logReadEvent(*contextOf(handle), event);
+    });
+}
 
 int32_t ZK_STDCALL tlxLogGetStartTime(TlxHandle handle, uint64_t* unixTime) {
     return guarded([&] {

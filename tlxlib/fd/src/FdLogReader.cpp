@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FdContext.h"
+#include "LogEventReader.h"
 
 namespace tlx::fd {
 
@@ -278,84 +279,54 @@ int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
     return 0;
 }
 
-int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
-    FdLibrary& lib = library();
-    EventQueues& ev = lib.events;
-    if (!ev.allocate())
-        return TlxStatusERR_NO_MEMORY;
-    while (!ev.anyFull() && !ev.endOfLog) {
-        const uint8_t* r = nullptr;
-        size_t available = 0;
-        int32_t s = nextLogRecord(ctx, &r, &available);
-        if (s == TlxStatusERR_END_OF_DATA) {
-            ev.endOfLog = true;
-            break;
-        }
-        if (s != 0)
-            return s;
-        int32_t q = queueOf(r);
-        if (q < 0)
+// The queue with the smallest head time; queue 5 (the records of no channel)
+// wins a tie, then the earlier queue.
+int32_t popEarliest(EventQueues& ev) {
+    int32_t best = -1;
+    if (!ev.queues[5].empty())
+        best = 5;
+    for (int32_t q = 0; q < 5; ++q) {
+        if (ev.queues[q].empty())
             continue;
-        ev.push(static_cast<uint32_t>(q), r, available);
+        if (best < 0 || headTime(ev.head(q)) < headTime(ev.head(best)))
+            best = q;
     }
-    for (;;) {
-        int32_t best = -1;
-        if (!ev.queues[5].empty())
-            best = 5;
-        for (int32_t q = 0; q < 5; ++q) {
-            if (ev.queues[q].empty())
-                continue;
-            if (best < 0 || headTime(ev.head(q)) < headTime(ev.head(best)))
-                best = q;
-        }
-        if (best < 0) {
-            dbg_printf("TlxStatusERR_NOLOGMSG");
-            return TlxStatusERR_NOLOGMSG;
-        }
-        const uint8_t* r = ev.pop(static_cast<uint32_t>(best));
-        if (ctx.clockMHz != 0 && (r[1] == kKindTrigger || r[1] == kKindClock || r[1] == kKindCan)) {
-            ctx.offerTime(ctx.ticksToNs(headTime(r)));
-        }
-        if (translate(ctx, r, event))
-            return 0;
-    }
+    return best;
+}
+
+int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
+    EventQueues& ev = library().events;
+    return readQueuedEvent(
+        ev, [&](const uint8_t** r, size_t* available) { return nextLogRecord(ctx, r, available); },
+        queueOf, [&] { return popEarliest(ev); },
+        [&](const uint8_t* r) {
+            if (ctx.clockMHz != 0 &&
+                (r[1] == kKindTrigger || r[1] == kKindClock || r[1] == kKindCan)) {
+                ctx.offerTime(ctx.ticksToNs(headTime(r)));
+            }
+            return translate(ctx, r, event);
+        });
 }
 
 } // namespace
 
 } // namespace tlx::fd
 
-using namespace tlx;
-using namespace tlx::fd;
+namespace tlx {
 
-extern "C" {
-
-int32_t ZK_STDCALL tlxLogOpenFile(TlxHandle handle, int32_t index, uint64_t* sizeEstimate) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return logOpenFile(*context(handle), index, sizeEstimate);
-    });
+int32_t logOpenFile(TlxContextCore& ctx, int32_t index, uint64_t* sizeEstimate) {
+    return fd::logOpenFile(static_cast<fd::TlxContext&>(ctx), index, sizeEstimate);
 }
 
-int32_t ZK_STDCALL tlxLogCloseFile(TlxHandle handle) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        TlxContext& ctx = *context(handle);
-        library().events.reset();
-        ctx.housekeepingPending = 0;
-        library().volume.closeRecording(ctx);
-        return 0;
-    });
+void logCloseFile(TlxContextCore& core) {
+    fd::TlxContext& ctx = static_cast<fd::TlxContext&>(core);
+    fd::library().events.reset();
+    ctx.housekeepingPending = 0;
+    fd::library().volume.closeRecording(ctx);
 }
 
-int32_t ZK_STDCALL tlxLogReadEventEx(TlxHandle handle, TlxLogEvent* event) {
-    return guarded([&] {
-        if (!handle || !event)
-            return TlxStatusERR_PARAM;
-        return logReadEvent(*context(handle), event);
-    });
+int32_t logReadEvent(TlxContextCore& ctx, TlxLogEvent* event) {
+    return fd::logReadEvent(static_cast<fd::TlxContext&>(ctx), event);
 }
 
-} // extern "C"
+} // namespace tlx
