@@ -260,7 +260,17 @@ bool translate(TlxContext& ctx, const uint8_t* r, TlxLogEvent* event) {
     }
 }
 
-int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
+} // namespace
+
+} // namespace tlx::classic
+
+namespace tlx {
+
+// The generation's reader behind the shared log-event exports.
+using namespace classic;
+
+int32_t logOpenFile(TlxContextCore& core, int32_t index, uint64_t* sizeEstimate) {
+    TlxContext& ctx = static_cast<TlxContext&>(core);
     ClassicLibrary& lib = library();
     if (!lib.events.allocate())
         return TlxStatusERR_NO_MEMORY;
@@ -273,7 +283,15 @@ int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
     return lib.volume.openRecording(ctx, index, sizeEstimate, block);
 }
 
-int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
+void logCloseFile(TlxContextCore& core) {
+    TlxContext& ctx = static_cast<TlxContext&>(core);
+    library().events.reset();
+    ctx.clockRecordPending = 0;
+    library().volume.closeRecording(ctx);
+}
+
+int32_t logReadEvent(TlxContextCore& core, TlxLogEvent* event) {
+    TlxContext& ctx = static_cast<TlxContext&>(core);
     ClassicLibrary& lib = library();
     EventQueues& ev = lib.events;
     return readQueuedEvent(
@@ -294,27 +312,6 @@ int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
                 ctx.offerTime(ctx.ticksToNs(headTime(r)));
             return translate(ctx, r, event);
         });
-}
-
-} // namespace
-
-} // namespace tlx::classic
-
-namespace tlx {
-
-int32_t logOpenFile(TlxContextCore& ctx, int32_t index, uint64_t* sizeEstimate) {
-    return classic::logOpenFile(static_cast<classic::TlxContext&>(ctx), index, sizeEstimate);
-}
-
-void logCloseFile(TlxContextCore& core) {
-    classic::TlxContext& ctx = static_cast<classic::TlxContext&>(core);
-    classic::library().events.reset();
-    ctx.clockRecordPending = 0;
-    classic::library().volume.closeRecording(ctx);
-}
-
-int32_t logReadEvent(TlxContextCore& ctx, TlxLogEvent* event) {
-    return classic::logReadEvent(static_cast<classic::TlxContext&>(ctx), event);
 }
 
 } // namespace tlx

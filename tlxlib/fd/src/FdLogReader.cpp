@@ -254,7 +254,32 @@ bool translate(TlxContext& ctx, const uint8_t* r, TlxLogEvent* event) {
     }
 }
 
-int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
+// The queue with the smallest head time; queue 5 (the records of no channel)
+// wins a tie, then the earlier queue.
+int32_t popEarliest(EventQueues& ev) {
+    int32_t best = -1;
+    if (!ev.queues[5].empty())
+        best = 5;
+    for (int32_t q = 0; q < 5; ++q) {
+        if (ev.queues[q].empty())
+            continue;
+        if (best < 0 || headTime(ev.head(q)) < headTime(ev.head(best)))
+            best = q;
+    }
+    return best;
+}
+
+} // namespace
+
+} // namespace tlx::fd
+
+namespace tlx {
+
+// The generation's reader behind the shared log-event exports.
+using namespace fd;
+
+int32_t logOpenFile(TlxContextCore& core, int32_t index, uint64_t* sizeEstimate) {
+    TlxContext& ctx = static_cast<TlxContext&>(core);
     FdLibrary& lib = library();
     TlxVolume& v = lib.volume;
     if (!lib.events.allocate())
@@ -279,22 +304,15 @@ int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
     return 0;
 }
 
-// The queue with the smallest head time; queue 5 (the records of no channel)
-// wins a tie, then the earlier queue.
-int32_t popEarliest(EventQueues& ev) {
-    int32_t best = -1;
-    if (!ev.queues[5].empty())
-        best = 5;
-    for (int32_t q = 0; q < 5; ++q) {
-        if (ev.queues[q].empty())
-            continue;
-        if (best < 0 || headTime(ev.head(q)) < headTime(ev.head(best)))
-            best = q;
-    }
-    return best;
+void logCloseFile(TlxContextCore& core) {
+    TlxContext& ctx = static_cast<TlxContext&>(core);
+    library().events.reset();
+    ctx.housekeepingPending = 0;
+    library().volume.closeRecording(ctx);
 }
 
-int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
+int32_t logReadEvent(TlxContextCore& core, TlxLogEvent* event) {
+    TlxContext& ctx = static_cast<TlxContext&>(core);
     EventQueues& ev = library().events;
     return readQueuedEvent(
         ev, [&](const uint8_t** r, size_t* available) { return nextLogRecord(ctx, r, available); },
@@ -306,27 +324,6 @@ int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
             }
             return translate(ctx, r, event);
         });
-}
-
-} // namespace
-
-} // namespace tlx::fd
-
-namespace tlx {
-
-int32_t logOpenFile(TlxContextCore& ctx, int32_t index, uint64_t* sizeEstimate) {
-    return fd::logOpenFile(static_cast<fd::TlxContext&>(ctx), index, sizeEstimate);
-}
-
-void logCloseFile(TlxContextCore& core) {
-    fd::TlxContext& ctx = static_cast<fd::TlxContext&>(core);
-    fd::library().events.reset();
-    ctx.housekeepingPending = 0;
-    fd::library().volume.closeRecording(ctx);
-}
-
-int32_t logReadEvent(TlxContextCore& ctx, TlxLogEvent* event) {
-    return fd::logReadEvent(static_cast<fd::TlxContext&>(ctx), event);
 }
 
 } // namespace tlx
