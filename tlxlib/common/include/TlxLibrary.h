@@ -32,4 +32,17 @@ template <typename F> int32_t guarded(F&& body) noexcept {
     }
 }
 
+// Runs an export's body on the context of a handle; a null handle is a
+// parameter error. A trace text is traced first, before the handle is looked at.
+template <typename F>
+int32_t onContext(TlxHandle handle, F&& body, const char* trace = nullptr) noexcept {
+    return guarded([&]() -> int32_t {
+        if (trace)
+            dbg_printf("%s", trace);
+        if (!handle)
+            return TlxStatusERR_PARAM;
+        return body(*contextOf(handle));
+    });
+}
+
 } // namespace tlx
