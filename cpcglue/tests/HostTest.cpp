@@ -67,7 +67,11 @@ struct Api {
 // the channel map and the ncd* subset.
 std::string decorated(const char* name, int bytes) {
 #if defined(_WIN32)
-    return "_" + std::string(name) + "@" + std::to_string(bytes);
+    std::string text = "_";
+    text += name;
+    text += '@';
+    text += std::to_string(bytes);
+    return text;
 #else
     (void)bytes;
     return name;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "zplat/cformat.h"
 #include "zplat/env.h"
 #include "zplat/files.h"
 #include "zplat/lasterror.h"
@@ -166,7 +167,7 @@ TEST_F(RegistryFile, ConcurrentWritersLoseNothing) {
             RegKey mine;
             bool ok = mine.open(RegRoot::CurrentUser, "Software\\Race", true);
             for (int i = 0; ok && i < kWrites; ++i)
-                ok = mine.writeDword("v" + std::to_string(c) + "_" + std::to_string(i),
+                ok = mine.writeDword(zplat::cformat("v%d_%d", c, i),
                                      static_cast<uint32_t>(c * 100 + i));
             _exit(ok ? 0 : 1);
         }

@@ -9,6 +9,7 @@
 #include "zplat/clock.h"
 #include "zplat/files.h"
 #include "zplat/paths.h"
+#include "zplat/random.h"
 
 namespace {
 
@@ -239,10 +240,32 @@ TEST_F(EncipheredRun, GeneratedKeyIsReportedAndReadsTheContainer) {
     qxe::Container c = container();
     EXPECT_EQ(qxe::word(c.blocks[1], 8), 3u);
     std::vector<uint8_t> key = qxe::paddedKey("0x" + hex);
-    EXPECT_EQ(unwrapKeyBlock(c.blocks[1].bytes, 3), hexBytes(hex));
+    EXPECT_EQ(unwrapKeyBlock(c.blocks[1].bytes, 3, hex.size() / 2), hexBytes(hex));
     qxe::Payload source = qxe::payload(*qxe::findBlock(c, 4), key);
     EXPECT_TRUE(source.checksumOk);
     EXPECT_EQ(source.bytes.substr(0, 4), "p.q\0"s);
+}
+
+// A generated key may begin with zero bytes: they are reported and wrapped.
+TEST_F(EncipheredRun, GeneratedKeyWithLeadingZeroBytes) {
+    zplat::setRandomSource([](void* buffer, size_t length) {
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = i < 2 ? 0 : static_cast<uint8_t>(0x40 + i);
+        return true;
+    });
+    int code = run({"-pkey=3", "-addsrc", "p.q"});
+    zplat::setRandomSource({});
+    ASSERT_EQ(code, 0) << messages_.str();
+    const std::string hex = "00004243444546474849"
+                            "4A4B4C4D4E4F50515253"
+                            "5455565758595A5B";
+    EXPECT_NE(messages_.str().find("Using symmetric key: 0x" + hex + "\n"), std::string::npos)
+        << messages_.str();
+    qxe::Container c = container();
+    EXPECT_EQ(unwrapKeyBlock(c.blocks[1].bytes, 3, 28), hexBytes(hex));
+    qxe::Payload source = qxe::payload(*qxe::findBlock(c, 4), qxe::paddedKey("0x" + hex));
+    EXPECT_TRUE(source.checksumOk);
 }
 
 TEST_F(EncipheredRun, KeyFailureEndsTheRunWithoutOutput) {

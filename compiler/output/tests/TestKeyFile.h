@@ -61,12 +61,18 @@ inline void removeTestKeys() {
     zplat::unsetEnv("ZELMAR_QSC_KEYS");
 }
 
-// The padded key that a key block carries, unwrapped with the private half.
-inline std::vector<uint8_t> unwrapKeyBlock(const std::string& block, int number) {
+// The padded key that a key block carries, unwrapped with the private half:
+// the number in its fewest bytes, or left-filled with zeros to length bytes
+// (a key may begin with zero bytes, which the number does not show).
+inline std::vector<uint8_t> unwrapKeyBlock(const std::string& block, int number,
+                                           size_t length = 0) {
     TestKeyPair pair = testKeyPairOf(number);
     auto* wrapped = reinterpret_cast<const uint8_t*>(block.data() + 16);
     BigNum c = BigNum::fromBytes(wrapped, block.size() - 16), m;
     if (!BigNum::modExp(c, pair.d, pair.n, m))
         return {};
-    return m.toBytes();
+    std::vector<uint8_t> bytes = m.toBytes();
+    if (bytes.size() < length)
+        bytes.insert(bytes.begin(), length - bytes.size(), 0);
+    return bytes;
 }
