@@ -270,11 +270,10 @@ namespace tlx {
 using namespace classic;
 
 int32_t logOpenFile(TlxContextCore& core, int32_t index, uint64_t* sizeEstimate) {
-    TlxContext& ctx = static_cast<TlxContext&>(core);
     ClassicLibrary& lib = library();
-    if (!lib.events.allocate())
+    if (!lib.events.restart())
         return TlxStatusERR_NO_MEMORY;
-    lib.events.reset();
+    TlxContext& ctx = static_cast<TlxContext&>(core);
     // A channel left over from the previous recording would send this one's
     // first records to a queue it may not have.
     lib.currentChannel = 0;

@@ -279,12 +279,11 @@ namespace tlx {
 using namespace fd;
 
 int32_t logOpenFile(TlxContextCore& core, int32_t index, uint64_t* sizeEstimate) {
-    TlxContext& ctx = static_cast<TlxContext&>(core);
     FdLibrary& lib = library();
-    TlxVolume& v = lib.volume;
-    if (!lib.events.allocate())
+    if (!lib.events.restart())
         return TlxStatusERR_NO_MEMORY;
-    lib.events.reset();
+    TlxContext& ctx = static_cast<TlxContext&>(core);
+    TlxVolume& v = lib.volume;
     ctx.housekeepingPending = 0;
     uint8_t b[kSectorSize];
     int32_t s = v.openRecording(ctx, index, sizeEstimate, b);
