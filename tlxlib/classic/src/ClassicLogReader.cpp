@@ -282,11 +282,9 @@ int32_t logOpenFile(TlxContextCore& core, int32_t index, uint64_t* sizeEstimate)
     return lib.volume.openRecording(ctx, index, sizeEstimate, block);
 }
 
-void logCloseFile(TlxContextCore& core) {
-    TlxContext& ctx = static_cast<TlxContext&>(core);
+void logCloseReader(TlxContextCore& core) {
     library().events.reset();
-    ctx.clockRecordPending = 0;
-    library().volume.closeRecording(ctx);
+    static_cast<TlxContext&>(core).clockRecordPending = 0;
 }
 
 int32_t logReadEvent(TlxContextCore& core, TlxLogEvent* event) {

@@ -1,7 +1,7 @@
 // The tlx* exports that behave alike in both generations, built into each
 // generation library: each body runs on that library's volume state
 // (libraryVolume) and the generation's rules it carries, the log-event
-// exports on the generation's reader (logOpenFile, logCloseFile,
+// exports on the generation's reader (logOpenFile, logCloseReader,
 // logReadEvent). The generations define the rest themselves: open and close,
 // the configuration-mode interval and automatic refresh.
 #include "TlxLibrary.h"
@@ -180,7 +180,9 @@ int32_t ZK_STDCALL tlxLogCloseFile(TlxHandle handle) {
     return guarded([&] {
         if (!handle)
             return TlxStatusERR_PARAM;
-        logCloseFile(*contextOf(handle));
+        TlxContextCore& ctx = *contextOf(handle);
+        logCloseReader(ctx);
+        vol().closeRecording(ctx);
         return 0;
     });
 }

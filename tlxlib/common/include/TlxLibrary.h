@@ -16,9 +16,10 @@ TlxVolume& libraryVolume();
 // The context of a handle returned by this library's tlxOpen; null for null.
 TlxContextCore* contextOf(TlxHandle handle);
 // The generation's log-event reader behind tlxLogOpenFile, tlxLogCloseFile and
-// tlxLogReadEventEx; ctx is a context of this library.
+// tlxLogReadEventEx; ctx is a context of this library. logCloseReader drops
+// what the reader holds of the recording, before the volume closes it.
 int32_t logOpenFile(TlxContextCore& ctx, int32_t index, uint64_t* sizeEstimate);
-void logCloseFile(TlxContextCore& ctx);
+void logCloseReader(TlxContextCore& ctx);
 int32_t logReadEvent(TlxContextCore& ctx, TlxLogEvent* event);
 
 // Runs an export's body; no exception leaves the library.

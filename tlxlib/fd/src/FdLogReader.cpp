@@ -303,11 +303,9 @@ int32_t logOpenFile(TlxContextCore& core, int32_t index, uint64_t* sizeEstimate)
     return 0;
 }
 
-void logCloseFile(TlxContextCore& core) {
-    TlxContext& ctx = static_cast<TlxContext&>(core);
+void logCloseReader(TlxContextCore& core) {
     library().events.reset();
-    ctx.housekeepingPending = 0;
-    library().volume.closeRecording(ctx);
+    static_cast<TlxContext&>(core).housekeepingPending = 0;
 }
 
 int32_t logReadEvent(TlxContextCore& core, TlxLogEvent* event) {
