@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CableMachine.h"
+#include "FindExport.h"
 #include "HostProgram.h"
 #include "zplat/api.h"
 #include "zplat/dynlib.h"
@@ -39,11 +40,7 @@ class HostTest : public ::testing::Test {
         // Loaded once for the process, as a host application would.
         library_ = zplat::loadLibrary("j1587bus");
         ASSERT_NE(library_, nullptr);
-        auto find = [](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-                zplat::findSymbol(library_, name));
-            ASSERT_NE(fn, nullptr) << name;
-        };
+        auto find = [](auto& fn, const char* name) { findExport(library_, fn, name); };
         find(api_.initialize, "j1587InitializeLibrary");
         find(api_.open, "j1587OpenChannel");
         find(api_.close, "j1587Close");

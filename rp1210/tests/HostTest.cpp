@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "FindExport.h"
 #include "HostProgram.h"
 #include "zplat/api.h"
 #include "zplat/dynlib.h"
@@ -102,11 +103,7 @@ class HostTest : public ::testing::Test {
 
         lib_ = zplat::loadLibrary("zm121032");
         ASSERT_NE(lib_, nullptr);
-        auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-                zplat::findSymbol(lib_, name));
-            ASSERT_NE(fn, nullptr) << name;
-        };
+        auto find = [&](auto& fn, const char* name) { findExport(lib_, fn, name); };
         find(api_.connect, "RP1210_ClientConnect");
         find(api_.disconnect, "RP1210_ClientDisconnect");
         find(api_.send, "RP1210_SendMessage");
