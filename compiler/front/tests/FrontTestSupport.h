@@ -8,6 +8,7 @@
 #include "Input.h"
 #include "MessageCapture.h"
 #include "PCode.h"
+#include "ParseText.h"
 #include "Parser.h"
 #include "ScMessages.h"
 #include "ScOptions.h"
@@ -91,25 +92,13 @@ struct Compilation {
         parser.setOptions(&options);
     }
 
-    int parseString(const char* text) {
-        InputString input(text);
-        parser.setInput(&input);
-        int result = parser.parse();
-        parser.setInput(nullptr);
-        return result;
-    }
+    int parseString(const char* text) { return parseText(parser, text); }
     // Declares the names that the tests' script fragments use, so that the
     // errors they show are the ones they are about, not unknown names.
     void declareTestNames() {
         parseString("variables { int x, a, b, c, i; int arr[4]; }\nint f(int p, int q);\n");
     }
-    int parseFile(const std::string& path) {
-        InputFile input(path.c_str());
-        parser.setInput(&input);
-        int result = parser.parse();
-        parser.setInput(nullptr);
-        return result;
-    }
+    int parseFile(const std::string& path) { return parseFileAt(parser, path); }
 };
 
 // A fresh folder for source files, removed afterwards.

@@ -13,6 +13,7 @@
 #include "CANdbDatabaseList.h"
 #include "MessageCapture.h"
 #include "PCode.h"
+#include "ParseText.h"
 #include "ScLoadAndCompile.h"
 #include "ScMessages.h"
 #include "ScOptions.h"
@@ -60,13 +61,7 @@ struct ParserFixture {
     }
     int defineTypes() { return ScDefineCanMessageTypes(*parser.databases(), symtab, parser); }
     // Parses a text held in memory, as the constants are.
-    int parse(const std::string& text) {
-        InputString input(text.c_str());
-        parser.setInput(&input);
-        int result = parser.parse();
-        parser.setInput(nullptr);
-        return result;
-    }
+    int parse(const std::string& text) { return parseText(parser, text.c_str()); }
 };
 
 // The instructions of a listing text without their positions.
