@@ -1,9 +1,9 @@
 // The tlx* exports that behave alike in both generations, built into each
 // generation library: each body runs on that library's volume state
-// (libraryVolume) and the generation's rules it carries, the log-event
-// exports on the generation's reader (logOpenFile, logCloseReader,
-// logReadEvent). The generations define the rest themselves: open and close,
-// the configuration-mode interval and automatic refresh.
+// (libraryVolume) and the generation's rules it carries; the log-event exports
+// call the generation's reader (logOpenFile, logCloseReader, logReadEvent).
+// The generations define the rest themselves: open and close, the
+// configuration-mode interval and automatic refresh.
 #include "TlxLibrary.h"
 
 using namespace tlx;
