@@ -104,3 +104,36 @@ function(zk_add_export_check target)
     COMMAND sh ${ZK_CMAKE_DIR}/check-exports.sh ${mode} ${tool} $<TARGET_FILE:${target}> ${list})
   set_tests_properties(${target}_exports PROPERTIES LABELS "${E_LABEL}")
 endfunction()
+
+# zk_export_listed_only(<target> <version script>)
+# Linux: the library exports only the names the version script lists, binds
+# its own calls to its own definitions (-Bsymbolic), and is linked again when
+# the script changes.
+function(zk_export_listed_only target map)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,-Bsymbolic)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
+# zk_add_deliverable_library(<target> SOURCES <files...> [LIBS <targets...>]
+#   DEF <.def file> MAP <version script> LABEL <label>
+#   WINDOWS <export list> LINUX <export list>)
+# A library that host applications load: the shared library from the sources,
+# linked privately with the libraries; on Windows its exports are the .def
+# file's, on Linux the version script's (zk_export_listed_only) under the
+# name lib<target>; the export check compares them with the lists. Paths are
+# relative to the calling folder.
+function(zk_add_deliverable_library target)
+  cmake_parse_arguments(D "" "DEF;MAP;LABEL;WINDOWS;LINUX" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${D_SOURCES})
+  if(D_LIBS)
+    target_link_libraries(${target} PRIVATE ${D_LIBS})
+  endif()
+  if(WIN32)
+    target_sources(${target} PRIVATE ${D_DEF})
+  else()
+    set_target_properties(${target} PROPERTIES PREFIX "lib")
+    get_filename_component(map ${D_MAP} ABSOLUTE)
+    zk_export_listed_only(${target} ${map})
+  endif()
+  zk_add_export_check(${target} LABEL ${D_LABEL} WINDOWS ${D_WINDOWS} LINUX ${D_LINUX})
+endfunction()

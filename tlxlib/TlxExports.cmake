@@ -7,6 +7,13 @@
 # library's own, with their ordinals). Linux: a version script that exports
 # the names and the first word of each EXTRA line and hides everything else;
 # the library is linked with -Bsymbolic.
+#
+# tlx_add_logger_library(<target> SOURCES <files...> LOGIC <static library>
+#                        [EXCLUDE <names...>] [EXTRA <lines...>])
+# A deliverable logger library: the shared library from the sources with every
+# object of the static logic library in it, exports or not; its export tables
+# by tlx_generate_exports (LIBRARY <target>) and checked against the calling
+# folder's exports-windows.txt and exports-linux.txt.
 set(TLX_API_LIST ${CMAKE_CURRENT_LIST_DIR}/common/include/TlxApi.def.h)
 
 function(tlx_read_api_list out)
@@ -64,7 +71,15 @@ function(tlx_generate_exports target)
     string(APPEND map "  local:\n    *;\n};\n")
     set(file ${CMAKE_CURRENT_BINARY_DIR}/${X_LIBRARY}.map)
     file(CONFIGURE OUTPUT ${file} CONTENT "${map}" @ONLY)
-    target_link_options(${target} PRIVATE -Wl,--version-script=${file} -Wl,-Bsymbolic)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
+    zk_export_listed_only(${target} ${file})
   endif()
+endfunction()
+
+function(tlx_add_logger_library target)
+  cmake_parse_arguments(L "" "LOGIC" "SOURCES;EXCLUDE;EXTRA" ${ARGN})
+  add_library(${target} SHARED ${L_SOURCES})
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${L_LOGIC}>")
+  tlx_generate_exports(${target} LIBRARY ${target} EXCLUDE ${L_EXCLUDE} EXTRA ${L_EXTRA})
+  zk_add_export_check(${target} LABEL tlxlib
+    WINDOWS exports-windows.txt LINUX exports-linux.txt)
 endfunction()

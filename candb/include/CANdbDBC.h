@@ -83,6 +83,9 @@ class CANdbDBC : public CANdbFileIo {
     int next();
     int crossLines(const unsigned char*& position);
     bool take(char c);
+    // Whether ok; when not, the message becomes the error (the caller then
+    // gives up the record).
+    bool expect(bool ok, const char* message);
     int scanNumber();
     int scanString();
     int skipPast(int token, int stop);

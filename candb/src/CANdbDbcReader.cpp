@@ -537,6 +537,12 @@ inline bool CANdbDBC::take(char c) {
     return next() == c;
 }
 
+bool CANdbDBC::expect(bool ok, const char* message) {
+    if (!ok)
+        error("%s", message);
+    return ok;
+}
+
 // Skips tokens from the given one up to and including the next `stop`; returns the
 // token after it (or the end of the file, or a failure).
 int CANdbDBC::skipPast(int token, int stop) {
@@ -724,10 +730,8 @@ int CANdbDBC::read(CANdbDatabase* database) {
 
 int CANdbDBC::readNodes() {
     int t = next();
-    if (t != ':') {
-        error("':' expected");
+    if (!expect(t == ':', "':' expected"))
         return -1;
-    }
     for (t = next(); t == kIdentifier; t = next()) {
         if (token_.text != kPlaceholderNode)
             addNode(new CANdbNode(token_.text));
@@ -737,35 +741,26 @@ int CANdbDBC::readNodes() {
 
 int CANdbDBC::readMessage(CANdbMessage* message) {
     int t = next();
-    if (t != kInteger) {
-        error("CAN id expected");
+    if (!expect(t == kInteger, "CAN id expected"))
         return -1;
-    }
     uint32_t id = token_.uint32();
     message->setIdentifier(id & ~kCANdbExtendedFlag);
     message->setExtended((id & kCANdbExtendedFlag) != 0);
 
-    if (next() != kIdentifier) {
-        error("Message name missing or invalid");
+    if (!expect(next() == kIdentifier, "Message name missing or invalid"))
         return -1;
-    }
     message->setName(token_.text);
-    if (!take(':')) {
-        error("':' expected after message name (invalid character in name?)");
+    if (!expect(take(':'), "':' expected after message name (invalid character in name?)"))
         return -1;
-    }
-    if (next() != kInteger) {
-        error("DLC expected");
+    if (!expect(next() == kInteger, "DLC expected"))
         return -1;
-    }
     message->setSize(token_.int32());
 
     t = next();
     if (t == kIdentifier) {
         if (token_.text != kPlaceholderNode)
             message->setSender(findNode(token_.text));
-    } else if (t != kLineBreak) {
-        error("Sender name expected");
+    } else if (!expect(t == kLineBreak, "Sender name expected")) {
         return -1;
     }
 
@@ -788,10 +783,8 @@ int CANdbDBC::readMessage(CANdbMessage* message) {
 }
 
 int CANdbDBC::readSignal(CANdbSignal* signal) {
-    if (next() != kIdentifier) {
-        error("Signal name missing or invalid");
+    if (!expect(next() == kIdentifier, "Signal name missing or invalid"))
         return -1;
-    }
     signal->setName(token_.text);
 
     int t = next();
@@ -803,33 +796,21 @@ int CANdbDBC::readSignal(CANdbSignal* signal) {
             signal->setMultiplexor(true);
         t = next();
     }
-    if (t != ':') {
-        error("':' expected after signal name (invalid character in name?)");
+    if (!expect(t == ':', "':' expected after signal name (invalid character in name?)"))
         return -1;
-    }
-    if (next() != kInteger) {
-        error("Signal bit position expected");
+    if (!expect(next() == kInteger, "Signal bit position expected"))
         return -1;
-    }
     int64_t start = token_.int32();
-    if (!take('|')) {
-        error("'|' expected after signal name");
+    if (!expect(take('|'), "'|' expected after signal name"))
         return -1;
-    }
-    if (next() != kInteger) {
-        error("Signal length expected");
+    if (!expect(next() == kInteger, "Signal length expected"))
         return -1;
-    }
     int32_t length = token_.int32();
     signal->setLength(length);
-    if (!take('@')) {
-        error("'@' expected after signal name");
+    if (!expect(take('@'), "'@' expected after signal name"))
         return -1;
-    }
-    if (next() != kInteger) {
-        error("Signal number expected");
+    if (!expect(next() == kInteger, "Signal number expected"))
         return -1;
-    }
     if (token_.integer == 0) {
         // The DBC start bit of a big-endian signal is its most significant bit.
         signal->setMotorola(true);
@@ -848,56 +829,34 @@ int CANdbDBC::readSignal(CANdbSignal* signal) {
         return -1;
     }
 
-    if (!take('(')) {
-        error("'(' expected after signal name");
+    if (!expect(take('('), "'(' expected after signal name"))
         return -1;
-    }
-    if (!isNumber(next())) {
-        error("Factor expected");
+    if (!expect(isNumber(next()), "Factor expected"))
         return -1;
-    }
     signal->setFactor(token_.number);
-    if (!take(',')) {
-        error("',' expected after signal name");
+    if (!expect(take(','), "',' expected after signal name"))
         return -1;
-    }
-    if (!isNumber(next())) {
-        error("Offset expected");
+    if (!expect(isNumber(next()), "Offset expected"))
         return -1;
-    }
     signal->setOffset(token_.number);
-    if (!take(')')) {
-        error("')' expected after signal name");
+    if (!expect(take(')'), "')' expected after signal name"))
         return -1;
-    }
 
-    if (!take('[')) {
-        error("'[' expected after signal name");
+    if (!expect(take('['), "'[' expected after signal name"))
         return -1;
-    }
-    if (!isNumber(next())) {
-        error("Min value expected");
+    if (!expect(isNumber(next()), "Min value expected"))
         return -1;
-    }
     signal->setMinimum(token_.number);
-    if (!take('|')) {
-        error("'|' expected after signal name");
+    if (!expect(take('|'), "'|' expected after signal name"))
         return -1;
-    }
-    if (!isNumber(next())) {
-        error("Max value expected");
+    if (!expect(isNumber(next()), "Max value expected"))
         return -1;
-    }
     signal->setMaximum(token_.number);
-    if (!take(']')) {
-        error("']' expected after signal name");
+    if (!expect(take(']'), "']' expected after signal name"))
         return -1;
-    }
 
-    if (next() != kString) {
-        error("Signal unit expected");
+    if (!expect(next() == kString, "Signal unit expected"))
         return -1;
-    }
     signal->setUnit(token_.text);
 
     for (t = next(); t == kIdentifier || t == ','; t = next()) {
@@ -908,19 +867,13 @@ int CANdbDBC::readSignal(CANdbSignal* signal) {
 }
 
 int CANdbDBC::readVariable(CANdbVariable* variable) {
-    if (next() != kIdentifier) {
-        error("Variable name expected");
+    if (!expect(next() == kIdentifier, "Variable name expected"))
         return -1;
-    }
     variable->setName(token_.text);
-    if (!take(':')) {
-        error("':' expected after variable name");
+    if (!expect(take(':'), "':' expected after variable name"))
         return -1;
-    }
-    if (next() != kInteger) {
-        error("variable type expected");
+    if (!expect(next() == kInteger, "variable type expected"))
         return -1;
-    }
     if (token_.integer == 0) {
         variable->setType(kCANdbVarInteger);
     } else if (token_.integer == 1) {
@@ -930,58 +883,39 @@ int CANdbDBC::readVariable(CANdbVariable* variable) {
         return -1;
     }
 
-    if (!take('[')) {
-        error("'[' expected after variable type");
+    if (!expect(take('['), "'[' expected after variable type"))
         return -1;
-    }
-    if (!isNumber(next())) {
-        error("Min value expected");
+    if (!expect(isNumber(next()), "Min value expected"))
         return -1;
-    }
     variable->setMinimum(token_.number);
-    if (!take('|')) {
-        error("'|' expected in variable min/max");
+    if (!expect(take('|'), "'|' expected in variable min/max"))
         return -1;
-    }
-    if (!isNumber(next())) {
-        error("Max value expected");
+    if (!expect(isNumber(next()), "Max value expected"))
         return -1;
-    }
     variable->setMaximum(token_.number);
-    if (!take(']')) {
-        error("']' expected after variable min/max");
+    if (!expect(take(']'), "']' expected after variable min/max"))
         return -1;
-    }
 
-    if (next() != kString) {
-        error("Variable unit expected");
+    if (!expect(next() == kString, "Variable unit expected"))
         return -1;
-    }
     variable->setUnit(token_.text);
-    if (!isNumber(next())) {
-        error("Start value expected");
+    if (!expect(isNumber(next()), "Start value expected"))
         return -1;
-    }
     variable->setInitialValue(token_.number);
-    if (next() != kInteger) {
-        error("Num id expected");
+    if (!expect(next() == kInteger, "Num id expected"))
         return -1;
-    }
     variable->setIdentifier(token_.int32());
 
-    if (next() != kIdentifier) {
-        error("dummy place holder expected");
+    if (!expect(next() == kIdentifier, "dummy place holder expected"))
         return -1;
-    }
     variable->setAccessText(token_.text);
     bool data = false;
     int32_t access = accessCode(token_.text, &data);
     variable->setAccess(access);
     if (data) {
-        if (variable->type() != kCANdbVarInteger) {
-            error("Inconsistent environment variable type.");
+        if (!expect(variable->type() == kCANdbVarInteger,
+                    "Inconsistent environment variable type."))
             return -1;
-        }
         variable->setType(kCANdbVarData);
     }
 
@@ -1112,10 +1046,8 @@ int CANdbDBC::readAttributeDef() {
     }
     if (kind != kCANdbObjNetwork)
         t = next();
-    if (t != kString) {
-        error("Attribute name expected");
+    if (!expect(t == kString, "Attribute name expected"))
         return -1;
-    }
     auto* def = new CANdbAttributeDef;
     def->setObjectKind(kind);
     def->setName(token_.text);
@@ -1196,10 +1128,8 @@ int CANdbDBC::readAttributeDef() {
 }
 
 int CANdbDBC::readAttributeDefault() {
-    if (next() != kString) {
-        error("Attribute name expected");
+    if (!expect(next() == kString, "Attribute name expected"))
         return -1;
-    }
     CANdbAttributeDef* def = findAttributeDef(token_.text);
     if (!def) {
         std::string name(token_.text);
@@ -1209,27 +1139,21 @@ int CANdbDBC::readAttributeDefault() {
     int t = next();
     switch (def->valueType()) {
     case kCANdbAttrString:
-        if (t != kString) {
-            error("String expected");
+        if (!expect(t == kString, "String expected"))
             return -1;
-        }
         def->setStringDefault(token_.text);
         t = next();
         break;
     case kCANdbAttrEnum:
-        if (t != kString) {
-            error("String expected");
+        if (!expect(t == kString, "String expected"))
             return -1;
-        }
         def->setEnumDefault(def->enumIndex(token_.text));
         t = next();
         break;
     case kCANdbAttrInt:
     case kCANdbAttrHex:
-        if (t != kInteger) {
-            error("Integer value expected");
+        if (!expect(t == kInteger, "Integer value expected"))
             return -1;
-        }
         def->setIntDefault(token_.int32());
         t = next();
         break;
@@ -1244,18 +1168,14 @@ int CANdbDBC::readAttributeDefault() {
     default:
         break; // a definition of unknown type takes no value
     }
-    if (t != ';') {
-        error("';' expected (attribute default value)");
+    if (!expect(t == ';', "';' expected (attribute default value)"))
         return -1;
-    }
     return next();
 }
 
 int CANdbDBC::readAttributeValue() {
-    if (next() != kString) {
-        error("Attribute name expected");
+    if (!expect(next() == kString, "Attribute name expected"))
         return -1;
-    }
     CANdbAttributeDef* def = findAttributeDef(token_.text);
     if (!def) {
         std::string name(token_.text);
@@ -1268,10 +1188,8 @@ int CANdbDBC::readAttributeValue() {
     int t = next();
     switch (t) {
     case kBU:
-        if (next() != kIdentifier) {
-            error("Node name expected");
+        if (!expect(next() == kIdentifier, "Node name expected"))
             return -1;
-        }
         if (CANdbNode* node = findNode(token_.text))
             owner = &node->attributes();
         t = next();
@@ -1279,20 +1197,16 @@ int CANdbDBC::readAttributeValue() {
     case kBO:
     case kSG: {
         bool forSignal = t == kSG;
-        if (next() != kInteger) {
-            error("Message Id expected");
+        if (!expect(next() == kInteger, "Message Id expected"))
             return -1;
-        }
         CANdbMessage* message = database_->findMessageById(token_.uint32());
         if (message)
             owner = &message->attributes();
         else
             warning("Message %d not found", token_.int32());
         if (forSignal) {
-            if (next() != kIdentifier) {
-                error("Message name expected");
+            if (!expect(next() == kIdentifier, "Message name expected"))
                 return -1;
-            }
             // A value for a signal that the message lacks is dropped rather than
             // given to the message, whose attributes it does not describe.
             CANdbSignal* signal = message ? message->findSignal(token_.text) : nullptr;
@@ -1302,10 +1216,8 @@ int CANdbDBC::readAttributeValue() {
         break;
     }
     case kEV:
-        if (next() != kIdentifier) {
-            error("EnvVar name expected");
+        if (!expect(next() == kIdentifier, "EnvVar name expected"))
             return -1;
-        }
         if (CANdbVariable* variable = database_->findVariable(token_.text))
             owner = &variable->attributes();
         t = next();

@@ -29,10 +29,6 @@ constexpr uint32_t kChannelStatusMax = 100;
 constexpr uint32_t kPortInfoMax = 648;
 constexpr uint32_t kRecordMin = 8; // the index or port and the size
 
-uint32_t bitOf(int index) {
-    return 1u << (static_cast<uint32_t>(index) % 32);
-}
-
 // The size of a caller-sized record as a request takes it.
 uint32_t recordSize(uint32_t size, uint32_t maximum) {
     return std::clamp(size, kRecordMin, maximum);
@@ -148,97 +144,9 @@ int CpcVcanLayer::vcanOpenPort(int* port, const char* appName, uint32_t accessMa
         return 1;
     }
 
-    if (!port || accessMask == 0)
-        return 0;
-    int slot = -1;
-    for (int i = 0; i < portCount_; ++i) {
-        if (!ports_[i].inUse) {
-            slot = i;
-            break;
-        }
-    }
-    if (slot < 0) {
-        if (portCount_ >= vcan::kMaxPorts)
-            return 0;
-        slot = portCount_++;
-    }
-    vcan::VcanPort& p = ports_[slot];
-    p.inUse = 1;
-    p.ringOwner = kInvalidHandle;
-    p.accessMask = accessMask;
-    p.busOffSuppression = 0;
-    p.initMask = initMask ? *initMask : 0;
-    p.timerChannel = -1;
-    lastStatus_ = 0;
-    if (rxQueueSize < 1)
-        rxQueueSize = 1024;
-    if (rxQueueSize < 16)
-        rxQueueSize = 16;
-    if (ring)
-        *ring = nullptr;
-
-    int count = canio::canio_channel_count();
-    for (int i = 0; i < count && i < canio::kMaxChannels; ++i) {
-        CanioChannel& c = p.channels[i];
-        c.handle = kInvalidHandle;
-        c.open = c.present = c.active = 0;
-        uint32_t bit = bitOf(i);
-        if (!(accessMask & bit))
-            continue;
-        c = *canio::canio_get_channel(i);
-        c.handle = kInvalidHandle;
-        c.open = c.active = 0;
-        // A device that refuses init access stays closed: no second try without.
-        if (canio::canio_open_channel(&c, (p.initMask & bit) != 0) != 0) {
-            lastStatus_ = canio::canio_map_last_error();
-            continue;
-        }
-        c.modeWord1 = 1;
-        c.modeWord2 = 0;
-        if (!c.initAccess)
-            p.initMask &= ~bit;
-        canio::canio_update_channel_info(&c);
-        if (p.ringOwner == kInvalidHandle) {
-            p.ringOwner = c.handle;
-            canio::canio_set_rx_queue_size(c.handle, static_cast<uint32_t>(rxQueueSize));
-        } else {
-            canio::canio_reuse_rx_queue(c.handle, p.ringOwner);
-        }
-        canio::canio_set_channel_index(c.handle, static_cast<uint32_t>(i));
-    }
-    *port = slot;
-    if (initMask)
-        *initMask = p.initMask;
-    if (ring && p.ringOwner != kInvalidHandle)
-        *ring = canio::canio_map_rx_queue(p.ringOwner);
-
-    uint32_t best = 0;
-    for (int i = 0; i < count && i < canio::kMaxChannels; ++i) {
-        const CanioChannel& c = p.channels[i];
-        if (c.open && c.timerEligibility > best) {
-            best = c.timerEligibility;
-            p.timerChannel = i;
-        }
-    }
-
-    if (appName) {
-        char name[65] = {};
-        std::strncpy(name, appName, 64);
-        int tried = 1;
-        for (int i = 0; i < count && i < canio::kMaxChannels; ++i) {
-            CanioChannel& c = p.channels[i];
-            if (!c.open || c.handle == kInvalidHandle)
-                continue;
-            if (canio::canio_set_application_name(c.handle, name) == 0 || tried >= 100)
-                continue;
-            char base[55] = {};
-            std::strncpy(base, appName, 54);
-            zplat::csnprintf(name, sizeof name, "%s.%d", base, tried);
-            ++tried;
-            i = -1; // again from the first channel
-        }
-    }
-    return lastStatus_ == 0 ? 1 : 0;
+    // A device that refuses init access stays closed: no second try without.
+    return openPortOnChannels(port, appName, accessMask, initMask, rxQueueSize, ring,
+                              {false, false});
 }
 
 int CpcVcanLayer::vcanClosePort(int port) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ScratchRegistry.h"
 #include "canio/Canio.h"
 #include "cpcglue/CanpcBoard.h"
 #include "zplat/cformat.h"
@@ -17,20 +18,8 @@ namespace cpctest {
 
 namespace {
 
-std::string gRegistryDir;
-
-class RegistryEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        gRegistryDir = zplat::makeTempDirectory("cpcglue_reg_");
-        ASSERT_FALSE(gRegistryDir.empty());
-        ASSERT_TRUE(
-            zplat::setEnv("ZELMAR_REGISTRY", zplat::joinPath(gRegistryDir, "registry.reg")));
-    }
-    void TearDown() override { zplat::removeTree(gRegistryDir); }
-};
-
-const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+const auto* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ScratchRegistry("cpcglue_reg_"));
 
 } // namespace
 

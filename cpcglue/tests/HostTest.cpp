@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CpcTestSupport.h"
+#include "FindExport.h"
 #include "cpcglue/CpcVcanLayer.h"
 #include "ostrel32.h"
 #include "zplat/api.h"
@@ -127,10 +128,7 @@ class Host : public CpcSimTest {
         }
         CpcSimTest::TearDown();
     }
-    template <class F> void find(F& fn, const char* name) {
-        fn = reinterpret_cast<F>(zplat::findSymbol(lib_, name));
-        ASSERT_NE(fn, nullptr) << name;
-    }
+    template <class F> void find(F& fn, const char* name) { findExport(lib_, fn, name); }
     void legacyRoad() {
         useHardware(cpctest::hardware(true));
         cpctest::writeDriverList({});

@@ -202,6 +202,21 @@ int Library::j1587GetFirmwareVersion(int handle, uint8_t* boot0, uint8_t* boot1,
     return kOk;
 }
 
+template <typename Op> int Library::withCableLocked(HandleRecord& h, Op op) {
+    Cable& c = *h.cable;
+    if (lockCable(c, kWaitForever) != kOk)
+        return kErrArgument;
+    CableLockHeld held(c);
+    return op(h, c);
+}
+
+template <typename Op> int Library::withCableLocked(int handle, Op op) {
+    HandleRecord* h = validHandle(handle);
+    if (!h)
+        return kErrHandle;
+    return withCableLocked(*h, op);
+}
+
 int Library::j1587SetBitrate(int handle, uint32_t bitRate) {
     HandleRecord* h = validHandle(handle);
     if (!h)
@@ -213,60 +228,34 @@ int Library::j1587SetBitrate(int handle, uint32_t bitRate) {
     auto divisor = static_cast<uint32_t>(4000000.0 / bitRate + 0.5);
     if (divisor == 0 || divisor > 0xFFFF)
         return kErrArgument;
-    Cable& c = *h->cable;
-    if (lockCable(c, kWaitForever) != kOk)
-        return kErrArgument;
-    CableLockHeld held(c);
-    return setBitrateLocked(*h, divisor);
+    return withCableLocked(*h,
+                           [&](HandleRecord& r, Cable&) { return setBitrateLocked(r, divisor); });
 }
 
 int Library::j1587BusOn(int handle) {
-    HandleRecord* h = validHandle(handle);
-    if (!h)
-        return kErrHandle;
-    Cable& c = *h->cable;
-    if (lockCable(c, kWaitForever) != kOk)
-        return kErrArgument;
-    CableLockHeld held(c);
-    return busOnLocked(*h);
+    return withCableLocked(handle, [&](HandleRecord& r, Cable&) { return busOnLocked(r); });
 }
 
 int Library::j1587BusOff(int handle) {
-    HandleRecord* h = validHandle(handle);
-    if (!h)
-        return kErrHandle;
-    Cable& c = *h->cable;
-    if (lockCable(c, kWaitForever) != kOk)
-        return kErrArgument;
-    CableLockHeld held(c);
-    return busOffLocked(*h);
+    return withCableLocked(handle, [&](HandleRecord& r, Cable&) { return busOffLocked(r); });
 }
 
 int Library::j1587ReadTimer(int handle) {
-    HandleRecord* h = validHandle(handle);
-    if (!h)
-        return kErrHandle;
-    Cable& c = *h->cable;
-    if (lockCable(c, kWaitForever) != kOk)
-        return kErrArgument;
-    CableLockHeld held(c);
-    return static_cast<int>(can_.readTimer(h->canHandle));
+    return withCableLocked(handle, [&](HandleRecord& r, Cable&) {
+        return static_cast<int>(can_.readTimer(r.canHandle));
+    });
 }
 
 int Library::j1587Configure(int handle, uint32_t flags) {
-    HandleRecord* h = validHandle(handle);
-    if (!h)
-        return kErrHandle;
-    Cable& c = *h->cable;
-    if (lockCable(c, kWaitForever) != kOk)
-        return kErrArgument;
-    CableLockHeld held(c);
-    if (!c.onBus)
-        return kErrNotOnBus;
-    if (flags & kConfigGaps)
-        flags |= kConfigMid;
-    c.configFlags = flags;
-    return j1587_command(*h, 8, {static_cast<uint8_t>(flags & 0xFF), 0, 0, 0, 0, 0}, nullptr, 1000);
+    return withCableLocked(handle, [&](HandleRecord& h, Cable& c) -> int {
+        if (!c.onBus)
+            return kErrNotOnBus;
+        if (flags & kConfigGaps)
+            flags |= kConfigMid;
+        c.configFlags = flags;
+        return j1587_command(h, 8, {static_cast<uint8_t>(flags & 0xFF), 0, 0, 0, 0, 0}, nullptr,
+                             1000);
+    });
 }
 
 int Library::j1587GetCanHandle(int handle, int* canHandle) {

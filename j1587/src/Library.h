@@ -147,6 +147,11 @@ class Library {
     HandleRecord* validHandle(int handle);
     // Waits for the cable's lock: kOk, kErrTimeout or kErrArgument.
     int lockCable(Cable& cable, uint32_t timeout);
+    // Runs op(h, cable) with the handle's cable locked, waiting as long as it
+    // takes: kErrArgument when the lock cannot be had, else what op returns.
+    // For a handle number, one that names no open channel is kErrHandle.
+    template <typename Op> int withCableLocked(HandleRecord& h, Op op);
+    template <typename Op> int withCableLocked(int handle, Op op);
     uint32_t elapsedSince(uint32_t start) { return clock_.nowMs() - start; }
 
     // The cable's command protocol.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FindExport.h"
 #include "NcdTestSupport.h"
 #include "ncdglue.h"
 #include "ostrel32.h"
@@ -54,8 +55,7 @@ struct Api {
 void* gLibrary = nullptr;
 
 template <class F> void resolve(F& fn, const char* name) {
-    fn = reinterpret_cast<F>(zplat::findSymbol(gLibrary, name));
-    ASSERT_NE(fn, nullptr) << name;
+    findExport(gLibrary, fn, name);
 }
 
 class Host : public ncdtest::NcdSimTest {

@@ -1,5 +1,6 @@
 #include "NcdTestSupport.h"
 
+#include "ScratchRegistry.h"
 #include "canio/Canio.h"
 #include "zplat/device.h"
 #include "zplat/env.h"
@@ -13,20 +14,8 @@ namespace ncdtest {
 
 namespace {
 
-std::string gRegistryDir;
-
-class RegistryEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        gRegistryDir = zplat::makeTempDirectory("ncdglue_reg_");
-        ASSERT_FALSE(gRegistryDir.empty());
-        ASSERT_TRUE(
-            zplat::setEnv("ZELMAR_REGISTRY", zplat::joinPath(gRegistryDir, "registry.reg")));
-    }
-    void TearDown() override { zplat::removeTree(gRegistryDir); }
-};
-
-const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+const auto* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ScratchRegistry("ncdglue_reg_"));
 
 } // namespace
 

@@ -32,17 +32,8 @@ int finish(ParamRecordProtocol& rec, Console& con, DeviceHandle h, int result) {
         rec.end_parameter_session(h);
         return result;
     }
-    if (rec.commit_parameters(h) != 0) {
-        con.print("\n-- Failed to commit parameters %d-- \n", kExitRange);
-        rec.end_parameter_session(h);
-        con.print("\n-- ERROR %d -- \n", kExitRange);
-        return kExitRange;
-    }
-    if (rec.end_parameter_session(h) != 0) {
-        con.print("\n-- Failed to close handle --\n");
-        con.print("\n-- ERROR %d -- \n", kExitRange);
-        return kExitRange;
-    }
+    if (int r = commitAndEndSession(rec, con, h))
+        return r;
     con.debug("\n-- OK --\n");
     return 0;
 }

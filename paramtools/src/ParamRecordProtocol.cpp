@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "paramtools/Tools.h"
 #include "zplat/lasterror.h"
 
 namespace paramtools {
@@ -444,6 +445,21 @@ void ParamRecordProtocol::list_parameters(DeviceHandle h) {
         con_.hexBytes(r.data.data(), 24, true);
         con_.print("\n");
     }
+}
+
+int commitAndEndSession(ParamRecordProtocol& rec, Console& con, DeviceHandle h) {
+    if (rec.commit_parameters(h) != 0) {
+        con.print("\n-- Failed to commit parameters %d-- \n", kExitRange);
+        rec.end_parameter_session(h);
+        con.print("\n-- ERROR %d -- \n", kExitRange);
+        return kExitRange;
+    }
+    if (rec.end_parameter_session(h) != 0) {
+        con.print("\n-- Failed to close handle --\n");
+        con.print("\n-- ERROR %d -- \n", kExitRange);
+        return kExitRange;
+    }
+    return 0;
 }
 
 } // namespace paramtools

@@ -131,17 +131,8 @@ int run(const std::vector<std::string>& args, Console& con, BuildStamp built) {
         rec.end_parameter_session(h);
         return kExitProgramming;
     }
-    if (rec.commit_parameters(h) != 0) {
-        con.print("\n-- Failed to commit parameters %d-- \n", kExitRange);
-        rec.end_parameter_session(h);
-        con.print("\n-- ERROR %d -- \n", kExitRange);
-        return kExitRange;
-    }
-    if (rec.end_parameter_session(h) != 0) {
-        con.print("\n-- Failed to close handle --\n");
-        con.print("\n-- ERROR %d -- \n", kExitRange);
-        return kExitRange;
-    }
+    if (int r = commitAndEndSession(rec, con, h))
+        return r;
     con.print("\n-- OK --\n");
     return 0;
 }

@@ -98,8 +98,11 @@ TEST(CommandLine, QuotedArgumentsComeBackUnchanged) {
         std::vector<std::string> expected = {"p", a};
         EXPECT_EQ(zplat::splitCommandLine("p " + zplat::quoteArgument(a)), expected)
             << "argument: " << a << " quoted: " << zplat::quoteArgument(a);
+        EXPECT_EQ(zplat::splitCommandLine("p " + zplat::quoteArgumentAlways(a)), expected)
+            << "argument: " << a << " quoted: " << zplat::quoteArgumentAlways(a);
     }
     EXPECT_EQ(zplat::quoteArgument("plain\\"), "plain\\"); // nothing to quote
+    EXPECT_EQ(zplat::quoteArgumentAlways("plain\\"), "\"plain\\\\\"");
     EXPECT_EQ(zplat::quoteArgument("a b\\"), "\"a b\\\\\"");
 }
 

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "RunProgram.h"
 #include "zplat/dynlib.h"
 #include "zplat/env.h"
 #include "zplat/files.h"
@@ -17,20 +19,13 @@ namespace zplat_test {
 
 // The child program built beside the tests, quoted for a command line.
 inline std::string childCommand(const std::string& arguments) {
-#if defined(_WIN32)
-    const char* name = "zplat_child.exe";
-#else
-    const char* name = "zplat_child";
-#endif
-    return zplat::quoteArgument(zplat::joinPath(zplat::programDirectory(), name)) + " " + arguments;
+    return zplat::quoteArgument(programBesideTests("zplat_child")) + " " + arguments;
 }
 
 // Output of a program as text: Windows writes its line ends as CR LF.
-inline std::string lines(std::string text) {
+inline std::string lines(std::string_view text) {
     std::string out;
-    for (char c : text)
-        if (c != '\r')
-            out += c;
+    appendWithoutCr(out, text);
     return out;
 }
 
@@ -43,18 +38,7 @@ inline std::string uniqueName(const std::string& stem) {
 
 // Runs a child to its end and gives what it printed; exit code in *code.
 inline std::string runChild(const std::string& arguments, uint32_t* code = nullptr) {
-    zplat::Process p;
-    zplat::ProcessOptions options;
-    options.captureOutput = true;
-    EXPECT_TRUE(p.start(childCommand(arguments), options)) << zplat::getLastError();
-    std::string out;
-    p.readAll(out);
-    EXPECT_EQ(p.wait(60000), zplat::WaitResult::Signaled);
-    uint32_t c = 0;
-    EXPECT_TRUE(p.exitCode(&c));
-    if (code)
-        *code = c;
-    return lines(out);
+    return runToEnd(childCommand(arguments), code);
 }
 
 // Gives each test a lock folder of its own (POSIX keeps named objects there);

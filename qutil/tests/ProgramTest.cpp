@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "QutilTestSupport.h"
+#include "RunProgram.h"
 #include "zplat/clock.h"
 #include "zplat/dynlib.h"
 #include "zplat/files.h"
@@ -17,67 +18,12 @@ namespace {
 using qutiltest::kCorvo;
 using qutiltest::workFile;
 
-std::string programPath(const std::string& name) {
-#if defined(_WIN32)
-    return zplat::joinPath(zplat::programDirectory(), name + ".exe");
-#else
-    return zplat::joinPath(zplat::programDirectory(), name);
-#endif
-}
-
 std::string commandLine(const std::string& program, const std::vector<std::string>& args) {
-    std::string line = zplat::quoteArgument(programPath(program));
-    for (const std::string& a : args)
-        line += ' ' + zplat::quoteArgument(a);
-    return line;
-}
-
-std::string withoutCr(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c != '\r')
-            out += c;
-    }
-    return out;
+    return commandLineOf(programBesideTests(program), args);
 }
 
 // A running program whose output is read as it comes.
-class Running {
-  public:
-    bool start(const std::string& line) {
-        zplat::ProcessOptions options;
-        options.captureOutput = true;
-        return process_.start(line, options);
-    }
-    bool waitFor(const std::string& text, uint32_t timeoutMs = 30000) {
-        uint32_t begin = zplat::tickCount();
-        for (;;) {
-            char buffer[512];
-            size_t n = process_.readAvailable(buffer, sizeof buffer);
-            output_ += withoutCr(std::string(buffer, n));
-            if (output_.find(text) != std::string::npos)
-                return true;
-            if (zplat::tickCount() - begin > timeoutMs)
-                return false;
-            if (n == 0)
-                zplat::sleepMilliseconds(2);
-        }
-    }
-    uint32_t finish() {
-        std::string rest;
-        process_.readAll(rest);
-        output_ += withoutCr(rest);
-        EXPECT_EQ(process_.wait(60000), zplat::WaitResult::Signaled);
-        uint32_t code = 0;
-        EXPECT_TRUE(process_.exitCode(&code));
-        return code;
-    }
-    const std::string& output() const { return output_; }
-
-  private:
-    zplat::Process process_;
-    std::string output_;
-};
+using Running = RunningProgram;
 
 // The exit code as the system passes it on: all of it on Windows, its low
 // byte on POSIX.
@@ -254,8 +200,8 @@ class Signalled : public Program {
     bool start(const std::string& arguments, const std::string& keys) {
         std::string input = workFile("keys.txt");
         EXPECT_TRUE(zplat::writeFile(input, keys));
-        std::string script =
-            "echo $$; exec '" + programPath("qutil") + "' " + arguments + " < '" + input + "'";
+        std::string script = "echo $$; exec '" + programBesideTests("qutil") + "' " + arguments +
+                             " < '" + input + "'";
         if (!program_.start("sh -c " + zplat::quoteArgument(script)) || !program_.waitFor("\n"))
             return false;
         pid_ = program_.output().substr(0, program_.output().find('\n'));

@@ -138,10 +138,8 @@ int16_t Library::RP1210_ClientConnect(zplat::WindowHandle window, int16_t device
 int16_t Library::RP1210_ClientDisconnect(int16_t client) {
     rpTrace("RP1210_ClientDisconnect\n");
     Locked hold(*this);
-    if (!shared_ || !shared_->libraryInitialized)
-        return 128;
-    if (!validClient(client))
-        return 129;
+    if (int16_t error = clientError(client))
+        return error;
     rpChannel& c = recordOf(client);
     c.closing = 1;
     int32_t kind = shared_->clients[client].kind;
@@ -319,10 +317,8 @@ int16_t Library::RP1210_SendCommand(int16_t command, int16_t client, char* argum
     rpTrace("RP1210_SendCommand(%d)\n", command);
     {
         Locked hold(*this);
-        if (!shared_ || !shared_->libraryInitialized)
-            return 128;
-        if (!validClient(client))
-            return 129;
+        if (int16_t error = clientError(client))
+            return error;
         int32_t kind = shared_->clients[client].kind;
         if (kind != kKindCan && kind != kKindJ1939)
             return 129;
@@ -341,10 +337,8 @@ void Library::RP1210_ReadVersion(char* dllMajor, char* dllMinor, char* apiMajor,
 int16_t Library::RP1210_ReadDetailedVersion(int16_t client, char* api, char* dll, char* firmware) {
     rpTrace("RP1210_ReadDetailedVersion\n");
     Locked hold(*this);
-    if (!shared_ || !shared_->libraryInitialized)
-        return 128;
-    if (!validClient(client))
-        return 129;
+    if (int16_t error = clientError(client))
+        return error;
     field16(api, "3.0", 16);
     const char* behind = std::strchr(kVersionText, ' ');
     field16(dll, behind ? behind + 1 : kVersionText, 17);
@@ -363,10 +357,8 @@ int16_t Library::RP1210_GetHardwareStatus(int16_t client, char* buffer, int16_t 
                                           int16_t block) {
     rpTrace("RP1210_GetHardwareStatus()\n");
     Locked hold(*this);
-    if (!shared_ || !shared_->libraryInitialized)
-        return 128;
-    if (!validClient(client))
-        return 129;
+    if (int16_t error = clientError(client))
+        return error;
     rpChannel& c = recordOf(client);
     const rpChanStatus& status = shared_->channels[shared_->clients[client].channel];
     auto setHigh = [&] {
@@ -418,10 +410,8 @@ int16_t Library::RP1210_GetLastErrorMsg(int16_t code, int32_t* subError, char* t
     rpTrace("RP1210_GetLastErrorMsg\n");
     {
         Locked hold(*this);
-        if (!shared_ || !shared_->libraryInitialized)
-            return 128;
-        if (!validClient(client))
-            return 129;
+        if (int16_t error = clientError(client))
+            return error;
         if (subError)
             *subError = -1;
     }

@@ -121,6 +121,12 @@ bool Library::validClient(int16_t client) const {
     return c.inUse && !c.closing;
 }
 
+int16_t Library::clientError(int16_t client) const {
+    if (!shared_ || !shared_->libraryInitialized)
+        return 128;
+    return validClient(client) ? 0 : 129;
+}
+
 rpChannel& Library::recordOf(int16_t client) {
     return channels_[shared_->clients[client].channel];
 }

@@ -151,6 +151,9 @@ class Library {
     bool lockLibrary();
     void unlockLibrary();
     bool validClient(int16_t client) const;
+    // 0 when the library is initialised and the client is valid; else the
+    // call's error: 128 (not initialised) or 129 (invalid client).
+    int16_t clientError(int16_t client) const;
     rpChannel& recordOf(int16_t client);
 
     bool rpChannelTaken(zplat::WindowHandle window, int32_t channel) const;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "FindExport.h"
+#include "HostProgram.h"
 #include "zplat/api.h"
 #include "zplat/dynlib.h"
 #include "zplat/env.h"
@@ -101,11 +103,7 @@ class HostTest : public ::testing::Test {
 
         lib_ = zplat::loadLibrary("zm121032");
         ASSERT_NE(lib_, nullptr);
-        auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-                zplat::findSymbol(lib_, name));
-            ASSERT_NE(fn, nullptr) << name;
-        };
+        auto find = [&](auto& fn, const char* name) { findExport(lib_, fn, name); };
         find(api_.connect, "RP1210_ClientConnect");
         find(api_.disconnect, "RP1210_ClientDisconnect");
         find(api_.send, "RP1210_SendMessage");
@@ -356,57 +354,10 @@ TEST_F(HostTest, APeerTakesTheAddressAway) {
 }
 
 // The test host program in a process of its own.
-class OtherProcess {
+class OtherProcess : public HostProgram {
   public:
-    explicit OtherProcess(const std::string& stopFile) : stop_(stopFile) {}
-    ~OtherProcess() {
-        if (p_.isRunning()) {
-            zplat::writeFile(stop_, "");
-            if (p_.wait(20000) != zplat::WaitResult::Signaled)
-                p_.terminate(1);
-        }
-    }
-    bool start(const std::string& arguments) {
-        zplat::ProcessOptions o;
-        o.captureOutput = true;
-        return p_.start(zplat::quoteArgument(RP1210HOST_PATH) + " " + zplat::quoteArgument(stop_) +
-                            " " + arguments,
-                        o);
-    }
-    // Waits for a line that starts with the prefix; returns it, or "" on time-out.
-    std::string line(const std::string& prefix) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            size_t nl;
-            while ((nl = text_.find('\n')) != std::string::npos) {
-                std::string l = text_.substr(0, nl);
-                text_.erase(0, nl + 1);
-                if (!l.empty() && l.back() == '\r')
-                    l.pop_back();
-                if (l.rfind(prefix, 0) == 0)
-                    return l;
-            }
-            if (std::chrono::steady_clock::now() > end)
-                return "";
-            char buffer[512];
-            size_t n = p_.readAvailable(buffer, sizeof buffer);
-            if (n)
-                text_.append(buffer, n);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    void stop() {
-        ASSERT_TRUE(zplat::writeFile(stop_, ""));
-        EXPECT_EQ(line("disconnect="), "disconnect=0");
-        EXPECT_EQ(p_.wait(20000), zplat::WaitResult::Signaled);
-        zplat::removeFile(stop_);
-    }
-
-  private:
-    std::string stop_;
-    zplat::Process p_;
-    std::string text_;
+    explicit OtherProcess(const std::string& stopFile)
+        : HostProgram(RP1210HOST_PATH, stopFile, "disconnect=") {}
 };
 
 TEST_F(HostTest, TwoProcessesShareTheChannelTables) {

@@ -1101,8 +1101,10 @@ canStatus ChannelLibrary::envvarClose(int64_t e) {
     return st;
 }
 
-canStatus ChannelLibrary::envvarGet(int64_t e, uint32_t type, void* value, int32_t start,
-                                    int32_t length, const char* function) {
+template <typename Copy>
+canStatus ChannelLibrary::envvarAccess(int64_t e, uint32_t type, bool haveValue, int32_t start,
+                                       int32_t length, bool write, const char* function,
+                                       Copy copy) {
     canHandle h;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -1114,78 +1116,56 @@ canStatus ChannelLibrary::envvarGet(int64_t e, uint32_t type, void* value, int32
     std::string args = zplat::cformat("envvar=%lld", static_cast<long long>(e));
     if (type == zsim::kEnvvarBytes)
         args += zplat::cformat(" start=%d length=%d", start, length);
-    return deviceCall(
-        function, h, args,
-        [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
-            auto it = envvars_.find(e);
-            if (it == envvars_.end())
-                return canERR_BADHANDLE;
-            if (!value && (type != zsim::kEnvvarBytes || length > 0))
-                return canERR_BADARG;
-            zsim::Machine::Lock machineLock(m);
-            zsim::DeviceState state = zsim::DeviceStore(m, handle.ref.device).load();
-            const zsim::Envvar* v = state.findEnvvar(it->second.name);
-            if (!v)
-                return canERR_NOENVVAR;
-            if (v->type != type)
-                return canERR_ENVVARTYPE;
-            if (type != zsim::kEnvvarBytes) {
-                start = 0;
-                length = 4;
-            }
-            if (start < 0 || length < 0 || static_cast<uint64_t>(start) + length > v->size)
-                return canERR_BADARG;
-            if (length)
-                std::memcpy(value, v->value.data() + start, static_cast<size_t>(length));
-            rec.out.assign(reinterpret_cast<const char*>(v->value.data()) + start,
-                           static_cast<size_t>(length));
-            return canOK;
-        });
+    return deviceCall(function, h, args,
+                      [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
+                          auto it = envvars_.find(e);
+                          if (it == envvars_.end())
+                              return canERR_BADHANDLE;
+                          if (!haveValue && (type != zsim::kEnvvarBytes || length > 0))
+                              return canERR_BADARG;
+                          zsim::Machine::Lock machineLock(m);
+                          zsim::DeviceStore store(m, handle.ref.device);
+                          zsim::DeviceState state = store.load();
+                          zsim::Envvar* v = state.findEnvvar(it->second.name);
+                          if (!v)
+                              return canERR_NOENVVAR;
+                          if (v->type != type)
+                              return canERR_ENVVARTYPE;
+                          if (type != zsim::kEnvvarBytes) {
+                              start = 0;
+                              length = 4;
+                          }
+                          if (start < 0 || length < 0 ||
+                              static_cast<uint64_t>(start) + length > v->size)
+                              return canERR_BADARG;
+                          copy(*v, static_cast<size_t>(start), static_cast<size_t>(length), rec);
+                          if (!write)
+                              return canOK;
+                          if (!store.save(state))
+                              return canERR_DRIVER;
+                          m.noteEnvvarChange(handle.ref.device);
+                          return canOK;
+                      });
+}
+
+canStatus ChannelLibrary::envvarGet(int64_t e, uint32_t type, void* value, int32_t start,
+                                    int32_t length, const char* function) {
+    return envvarAccess(e, type, value != nullptr, start, length, false, function,
+                        [&](zsim::Envvar& v, size_t from, size_t n, zsim::RequestRecord& rec) {
+                            if (n)
+                                std::memcpy(value, v.value.data() + from, n);
+                            rec.out.assign(reinterpret_cast<const char*>(v.value.data()) + from, n);
+                        });
 }
 
 canStatus ChannelLibrary::envvarSet(int64_t e, uint32_t type, const void* value, int32_t start,
                                     int32_t length, const char* function) {
-    canHandle h;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = envvars_.find(e);
-        if (it == envvars_.end())
-            return canERR_BADHANDLE;
-        h = it->second.handle;
-    }
-    std::string args = zplat::cformat("envvar=%lld", static_cast<long long>(e));
-    if (type == zsim::kEnvvarBytes)
-        args += zplat::cformat(" start=%d length=%d", start, length);
-    return deviceCall(
-        function, h, args,
-        [&](Handle& handle, zsim::Machine& m, zsim::RequestRecord& rec) -> canStatus {
-            auto it = envvars_.find(e);
-            if (it == envvars_.end())
-                return canERR_BADHANDLE;
-            if (!value && (type != zsim::kEnvvarBytes || length > 0))
-                return canERR_BADARG;
-            zsim::Machine::Lock machineLock(m);
-            zsim::DeviceStore store(m, handle.ref.device);
-            zsim::DeviceState state = store.load();
-            zsim::Envvar* v = state.findEnvvar(it->second.name);
-            if (!v)
-                return canERR_NOENVVAR;
-            if (v->type != type)
-                return canERR_ENVVARTYPE;
-            if (type != zsim::kEnvvarBytes) {
-                start = 0;
-                length = 4;
-            }
-            if (start < 0 || length < 0 || static_cast<uint64_t>(start) + length > v->size)
-                return canERR_BADARG;
-            if (length)
-                std::memcpy(v->value.data() + start, value, static_cast<size_t>(length));
-            rec.in.assign(static_cast<const char*>(value), static_cast<size_t>(length));
-            if (!store.save(state))
-                return canERR_DRIVER;
-            m.noteEnvvarChange(handle.ref.device);
-            return canOK;
-        });
+    return envvarAccess(e, type, value != nullptr, start, length, true, function,
+                        [&](zsim::Envvar& v, size_t from, size_t n, zsim::RequestRecord& rec) {
+                            if (n)
+                                std::memcpy(v.value.data() + from, value, n);
+                            rec.in.assign(static_cast<const char*>(value), n);
+                        });
 }
 
 canStatus ChannelLibrary::fileToDevice(canHandle h, const char* host, const char* device) {

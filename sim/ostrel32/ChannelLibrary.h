@@ -143,6 +143,13 @@ class ChannelLibrary {
     // handle, the device's presence and injected faults, and logs the call.
     template <typename Body>
     canStatus deviceCall(const char* function, canHandle h, std::string args, Body body);
+    // What reading and writing an envvar share: the envvar's handle, the
+    // arguments logged, the device's envvar of that type with the range
+    // checked (a value that is not bytes is 4 bytes from 0). copy(envvar,
+    // start, length, record) moves the bytes; a write then saves the state.
+    template <typename Copy>
+    canStatus envvarAccess(int64_t e, uint32_t type, bool haveValue, int32_t start, int32_t length,
+                           bool write, const char* function, Copy copy);
     canStatus frameCheck(const Handle& handle, const char* function);
     bool readOne(Handle& handle, zsim::Frame* frame, uint32_t* flags);
     void listen(const std::shared_ptr<Handle>& handle);

@@ -31,13 +31,6 @@ class SimEnvironment : public ::testing::Environment {
 
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 
-void append(std::string& out, const char* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        if (data[i] != '\r')
-            out += data[i];
-    }
-}
-
 void putWord(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         s += static_cast<char>(v >> (8 * i));
@@ -77,70 +70,12 @@ void SimTest::defineEnvvar(const std::string& device, const std::string& name, u
 }
 
 std::string programCommand(const std::string& name, const std::vector<std::string>& args) {
-#if defined(_WIN32)
-    std::string file = name + ".exe";
-#else
-    std::string file = name;
-#endif
-    std::string command = zplat::quoteArgument(zplat::joinPath(zplat::programDirectory(), file));
-    for (const std::string& a : args) {
-        command += ' ';
-        command += zplat::quoteArgument(a);
-    }
-    return command;
-}
-
-std::string withoutCr(std::string text) {
-    std::string out;
-    append(out, text.data(), text.size());
-    return out;
+    return commandLineOf(programBesideTests(name), args);
 }
 
 std::string runProgram(const std::string& name, const std::vector<std::string>& args,
                        uint32_t* exitCode) {
-    zplat::Process p;
-    zplat::ProcessOptions options;
-    options.captureOutput = true;
-    EXPECT_TRUE(p.start(programCommand(name, args), options)) << zplat::getLastError();
-    std::string out;
-    p.readAll(out);
-    EXPECT_EQ(p.wait(60000), zplat::WaitResult::Signaled);
-    uint32_t code = 0;
-    EXPECT_TRUE(p.exitCode(&code));
-    if (exitCode)
-        *exitCode = code;
-    return withoutCr(out);
-}
-
-bool Child::start(const std::string& name, const std::vector<std::string>& args) {
-    zplat::ProcessOptions options;
-    options.captureOutput = true;
-    return process_.start(programCommand(name, args), options);
-}
-
-bool Child::waitFor(const std::string& text, uint32_t timeoutMs) {
-    uint32_t start = zplat::tickCount();
-    for (;;) {
-        char buf[512];
-        size_t n = process_.readAvailable(buf, sizeof buf);
-        append(output_, buf, n);
-        if (output_.find(text) != std::string::npos)
-            return true;
-        if (zplat::tickCount() - start > timeoutMs)
-            return false;
-        if (n == 0)
-            zplat::sleepMilliseconds(1);
-    }
-}
-
-uint32_t Child::finish() {
-    std::string rest;
-    process_.readAll(rest);
-    append(output_, rest.data(), rest.size());
-    EXPECT_EQ(process_.wait(60000), zplat::WaitResult::Signaled);
-    uint32_t code = 0;
-    EXPECT_TRUE(process_.exitCode(&code));
-    return code;
+    return runToEnd(programCommand(name, args), exitCode);
 }
 
 std::string container(size_t codeBytes) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RunProgram.h"
 #include "zplat/process.h"
 #include "zsim/machine.h"
 
@@ -32,21 +33,17 @@ std::string programCommand(const std::string& name, const std::vector<std::strin
 // Runs a program to its end: its standard output and error (line ends as LF).
 std::string runProgram(const std::string& name, const std::vector<std::string>& args,
                        uint32_t* exitCode = nullptr);
-std::string withoutCr(std::string text);
 
 // A running child whose output is read as it comes.
-class Child {
+class Child : public RunningProgram {
   public:
-    bool start(const std::string& name, const std::vector<std::string>& args);
+    bool start(const std::string& name, const std::vector<std::string>& args) {
+        return RunningProgram::start(programCommand(name, args));
+    }
     // Waits until the output holds text (up to timeoutMs); true when it does.
-    bool waitFor(const std::string& text, uint32_t timeoutMs = 20000);
-    // Waits for the end; the exit code.
-    uint32_t finish();
-    const std::string& output() const { return output_; }
-
-  private:
-    zplat::Process process_;
-    std::string output_;
+    bool waitFor(const std::string& text, uint32_t timeoutMs = 20000) {
+        return RunningProgram::waitFor(text, timeoutMs);
+    }
 };
 
 // A compiled-script container with a code block of codeBytes bytes.

@@ -6,9 +6,7 @@
 #include "ScMessages.h"
 #include "zplat/random.h"
 
-namespace {
-
-int hexValue(char c) {
+int ScHexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -17,6 +15,8 @@ int hexValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 int parseKeyText(std::string_view text, std::vector<uint8_t>& key) {
     key.clear();
@@ -41,8 +41,8 @@ int parseKeyText(std::string_view text, std::vector<uint8_t>& key) {
             return 1;
         }
         for (size_t k = 0; k < text.size(); k += 2) {
-            const int hi = hexValue(text[k]);
-            const int lo = hexValue(text[k + 1]);
+            const int hi = ScHexDigit(text[k]);
+            const int lo = ScHexDigit(text[k + 1]);
             if (hi < 0 || lo < 0) {
                 // The command line refuses such text before it gets here.
                 callback_printf("Symmetric key in hex format contains bad character.\n");

@@ -14,23 +14,13 @@ namespace {
 
 constexpr size_t kModulusLength[kMaxPublicKeyNumber + 1] = {0, 256, 128, 128, 64, 32, 32};
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool parseHex(std::string_view text, std::vector<uint8_t>& bytes) {
     if (text.empty() || text.size() % 2)
         return false;
     bytes.clear();
     for (size_t k = 0; k < text.size(); k += 2) {
-        const int hi = hexValue(text[k]);
-        const int lo = hexValue(text[k + 1]);
+        const int hi = ScHexDigit(text[k]);
+        const int lo = ScHexDigit(text[k + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes.push_back(uint8_t(hi << 4 | lo));
@@ -77,7 +67,7 @@ bool parseLine(std::string_view line, KeyFile& file) {
             return false;
         int value = 0;
         for (char c : words[1]) {
-            const int digit = hexValue(c);
+            const int digit = ScHexDigit(c);
             if (digit < 0)
                 return false;
             value = value * 16 + digit;

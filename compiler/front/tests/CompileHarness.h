@@ -80,10 +80,7 @@ struct ScriptCompilation {
         addCanMessageTypes(symtab);
         if (prelude) {
             MessageCapture capture;
-            InputString input(kPreludeText);
-            parser.setInput(&input);
-            preludeResult = parser.parse();
-            parser.setInput(nullptr);
+            preludeResult = parseText(parser, kPreludeText);
             preludeMessages = capture.str();
             if (auto* flags =
                     dynamic_cast<SymtabEntryVariable*>(symtab.find(" static_initialized", 0)))
@@ -96,10 +93,7 @@ struct ScriptCompilation {
     // Compiles a script text: the parse result; the messages in `messages`.
     int compile(const std::string& text) {
         MessageCapture capture;
-        InputString input(text.c_str());
-        parser.setInput(&input);
-        int result = parser.parse();
-        parser.setInput(nullptr);
+        int result = parseText(parser, text.c_str());
         messages = capture.str();
         return result;
     }

@@ -6,44 +6,16 @@
 #include <vector>
 
 #include "Input.h"
+#include "MessageCapture.h"
 #include "PCode.h"
+#include "ParseText.h"
 #include "Parser.h"
 #include "ScMessages.h"
 #include "ScOptions.h"
+#include "ScratchFolder.h"
 #include "Symtab.h"
 #include "zplat/files.h"
 #include "zplat/paths.h"
-
-// Everything sent through callback_printf while alive.
-class MessageCapture {
-  public:
-    MessageCapture() {
-        text().clear();
-        previousTarget_ = ScGetMessageTarget();
-        previousCallback_ = ScGetPrintfCallback();
-        ScSetMessageTarget(ScMessageTarget::Callback);
-        ScSetPrintfCallback(&collect);
-    }
-    ~MessageCapture() {
-        ScSetPrintfCallback(previousCallback_);
-        ScSetMessageTarget(previousTarget_);
-    }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    const std::string& str() const { return text(); }
-    void clear() { text().clear(); }
-
-  private:
-    static std::string& text() {
-        static std::string collected;
-        return collected;
-    }
-    static void ZK_STDCALL collect(const char* piece) { text() += piece; }
-
-    ScMessageTarget previousTarget_;
-    ScPrintfCallback previousCallback_;
-};
 
 // A parser whose hook operations record their calls. With acceptGeneral off,
 // the general hooks keep the base class behaviour (refusal).
@@ -120,43 +92,17 @@ struct Compilation {
         parser.setOptions(&options);
     }
 
-    int parseString(const char* text) {
-        InputString input(text);
-        parser.setInput(&input);
-        int result = parser.parse();
-        parser.setInput(nullptr);
-        return result;
-    }
+    int parseString(const char* text) { return parseText(parser, text); }
     // Declares the names that the tests' script fragments use, so that the
     // errors they show are the ones they are about, not unknown names.
     void declareTestNames() {
         parseString("variables { int x, a, b, c, i; int arr[4]; }\nint f(int p, int q);\n");
     }
-    int parseFile(const std::string& path) {
-        InputFile input(path.c_str());
-        parser.setInput(&input);
-        int result = parser.parse();
-        parser.setInput(nullptr);
-        return result;
-    }
+    int parseFile(const std::string& path) { return parseFileAt(parser, path); }
 };
 
 // A fresh folder for source files, removed afterwards.
-class TempFolder {
+class TempFolder : public ScratchFolder {
   public:
-    TempFolder() : path_(zplat::makeTempDirectory("zcfront")) {}
-    ~TempFolder() { zplat::removeTree(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Writes the file and returns its full path.
-    std::string write(const std::string& name, const std::string& text) const {
-        std::string full = zplat::joinPath(path_, name);
-        zplat::writeFile(full, text);
-        return full;
-    }
-
-  private:
-    std::string path_;
+    TempFolder() : ScratchFolder("zcfront") {}
 };

@@ -11,11 +11,14 @@
 
 #include "CANdbDBC.h"
 #include "CANdbDatabaseList.h"
+#include "MessageCapture.h"
 #include "PCode.h"
+#include "ParseText.h"
 #include "ScLoadAndCompile.h"
 #include "ScMessages.h"
 #include "ScOptions.h"
 #include "ScParser.h"
+#include "ScratchFolder.h"
 #include "Symtab.h"
 #include "zplat/files.h"
 #include "zplat/paths.h"
@@ -27,37 +30,6 @@
 inline std::string dataPath(const char* name) {
     return zplat::joinPath(ZK_SCRIPT_TEST_DATA, name);
 }
-
-// Everything sent through callback_printf while alive.
-class MessageCapture {
-  public:
-    MessageCapture() {
-        text().clear();
-        previousTarget_ = ScGetMessageTarget();
-        previousCallback_ = ScGetPrintfCallback();
-        ScSetMessageTarget(ScMessageTarget::Callback);
-        ScSetPrintfCallback(&collect);
-    }
-    ~MessageCapture() {
-        ScSetPrintfCallback(previousCallback_);
-        ScSetMessageTarget(previousTarget_);
-    }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    const std::string& str() const { return text(); }
-    void clear() { text().clear(); }
-
-  private:
-    static std::string& text() {
-        static std::string collected;
-        return collected;
-    }
-    static void ZK_STDCALL collect(const char* piece) { text() += piece; }
-
-    ScMessageTarget previousTarget_;
-    ScPrintfCallback previousCallback_;
-};
 
 // A script parser with emitter and symbol table, the frame types and the
 // prelude, as the pipeline sets them up before the source is parsed.
@@ -89,13 +61,7 @@ struct ParserFixture {
     }
     int defineTypes() { return ScDefineCanMessageTypes(*parser.databases(), symtab, parser); }
     // Parses a text held in memory, as the constants are.
-    int parse(const std::string& text) {
-        InputString input(text.c_str());
-        parser.setInput(&input);
-        int result = parser.parse();
-        parser.setInput(nullptr);
-        return result;
-    }
+    int parse(const std::string& text) { return parseText(parser, text.c_str()); }
 };
 
 // The instructions of a listing text without their positions.
@@ -169,21 +135,9 @@ struct CompileSpec {
 };
 
 // A fresh folder with the source file in it, removed afterwards.
-class SourceFolder {
+class SourceFolder : public ScratchFolder {
   public:
-    SourceFolder() : path_(zplat::makeTempDirectory("zcscript")) {}
-    ~SourceFolder() { zplat::removeTree(path_); }
-    SourceFolder(const SourceFolder&) = delete;
-    SourceFolder& operator=(const SourceFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::string full = zplat::joinPath(path_, name);
-        zplat::writeFile(full, text);
-        return full;
-    }
-
-  private:
-    std::string path_;
+    SourceFolder() : ScratchFolder("zcscript") {}
 };
 
 inline ScDatabaseEntry database(const char* file, const char* logicName = nullptr) {

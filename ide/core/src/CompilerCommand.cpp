@@ -2,6 +2,7 @@
 
 #include "zide/Global.h"
 #include "zide/ZmProject.h"
+#include "zplat/process.h"
 
 namespace zide {
 
@@ -48,24 +49,7 @@ bool CompilerTakesOutputOption(std::string_view fileVersion, std::string* error)
 }
 
 std::string QuoteArgument(std::string_view text) {
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : text) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            out.append(backslashes * 2 + 1, '\\');
-        } else {
-            out.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    out += '"';
-    return out;
+    return zplat::quoteArgumentAlways(text);
 }
 
 std::string BuildCompilerCommandLine(const TZmProject& project, std::string_view compilerPath,

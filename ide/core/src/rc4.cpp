@@ -1,23 +1,10 @@
 #include "zide/rc4.h"
 
 #include "ScCrypto.h"
+#include "ScKeys.h"
 #include "zide/Global.h"
 
 namespace zide {
-
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 bool RC4KeyBytes(std::string_view key, bool keyIsHex, std::string& bytes, std::string* error) {
     bytes.clear();
@@ -29,7 +16,7 @@ bool RC4KeyBytes(std::string_view key, bool keyIsHex, std::string& bytes, std::s
         std::string_view pair = key.substr(i, 2);
         int value = 0;
         for (char c : pair) {
-            int d = hexDigit(c);
+            int d = ScHexDigit(c);
             if (d < 0) {
                 if (error)
                     *error = InvalidIntegerMessage(Concat({"$", pair}));

@@ -162,7 +162,14 @@ int VcanLayer::vcanGetApplChannelMasks(const char* appName, uint32_t mask[2]) {
 
 int VcanLayer::vcanOpenPort(int* port, const char* appName, uint32_t accessMask, uint32_t* initMask,
                             int rxQueueSize, void** ring) {
-    ncdTrace("vcanOpenPort app='%s' chanMask=0x%x\n", appName ? appName : "(null)", accessMask);
+    return openPortOnChannels(port, appName, accessMask, initMask, rxQueueSize, ring, {true, true});
+}
+
+int VcanLayer::openPortOnChannels(int* port, const char* appName, uint32_t accessMask,
+                                  uint32_t* initMask, int rxQueueSize, void** ring,
+                                  OpenRules rules) {
+    if (rules.traced)
+        ncdTrace("vcanOpenPort app='%s' chanMask=0x%x\n", appName ? appName : "(null)", accessMask);
     if (!port || accessMask == 0)
         return 0;
     int slot = -1;
@@ -207,7 +214,8 @@ int VcanLayer::vcanOpenPort(int* port, const char* appName, uint32_t accessMask,
         c.open = c.active = 0;
         bool wantInit = (p.initMask & bit) != 0;
         int opened = canio::canio_open_channel(&c, wantInit);
-        if (opened != 0 && wantInit && canio::canio_map_last_error() == ncd::VERR_INVALID_ACCESS) {
+        if (opened != 0 && wantInit && rules.retryWithoutInit &&
+            canio::canio_map_last_error() == ncd::VERR_INVALID_ACCESS) {
             p.initMask &= ~bit;
             opened = canio::canio_open_channel(&c, false);
         }
@@ -260,7 +268,8 @@ int VcanLayer::vcanOpenPort(int* port, const char* appName, uint32_t accessMask,
             i = -1; // again from the first channel
         }
     }
-    ncdTrace("timer_channel = %d\n", p.timerChannel);
+    if (rules.traced)
+        ncdTrace("timer_channel = %d\n", p.timerChannel);
     return lastStatus_ == 0 ? 1 : 0;
 }
 

@@ -142,4 +142,10 @@ class ParamRecordProtocol {
 // to 23, minor as two and build as three binary-coded decimal digits.
 uint32_t packFirmwareVersion(uint32_t major, uint32_t minor, uint32_t build);
 
+// How a tool's programming session ends after its writes succeeded: the
+// session is committed and ended (ended also when the commit fails). A
+// failure is reported with the tool's error line and gives the exit code for
+// it (kExitRange); 0 when both succeed.
+int commitAndEndSession(ParamRecordProtocol& rec, Console& con, DeviceHandle h);
+
 } // namespace paramtools

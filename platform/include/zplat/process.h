@@ -64,6 +64,8 @@ class ZPLAT_API Process {
 ZPLAT_API std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // Quotes one argument so that splitCommandLine gives it back unchanged.
 ZPLAT_API std::string quoteArgument(std::string_view argument);
+// The same, in quotes also where the argument would need none.
+ZPLAT_API std::string quoteArgumentAlways(std::string_view argument);
 
 // ShellExecute: opens a file or starts a program with a verb ("open", or empty
 // for the default). Returns a value above 32 on success and an error value

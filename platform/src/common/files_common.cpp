@@ -9,6 +9,26 @@
 
 namespace zplat {
 
+File::~File() {
+    close();
+}
+
+File::File(File&& other) noexcept
+    : handle_(other.handle_), text_(other.text_), pendingCr_(other.pendingCr_) {
+    other.handle_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        text_ = other.text_;
+        pendingCr_ = other.pendingCr_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
 size_t File::read(void* buffer, size_t length) {
     if (handle_ < 0) {
         setLastError(kErrorInvalidHandle);

@@ -53,24 +53,6 @@ uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 }  // namespace detail
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept
-    : handle_(other.handle_), text_(other.text_), pendingCr_(other.pendingCr_) {
-    other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        text_ = other.text_;
-        pendingCr_ = other.pendingCr_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 bool File::open(std::string_view path, OpenMode mode, bool textMode) {
     close();
     int flags = O_CLOEXEC;

@@ -29,6 +29,9 @@
 #include "zsim/driver.h"
 #include "zsim/machine.h"
 
+#include "bytes.h"
+#include "pumped_states.h"
+
 namespace zsim {
 
 namespace {
@@ -55,14 +58,6 @@ constexpr uint32_t kRingWrite = 60, kRingRead = 64, kRingSize = 68, kRingSlots =
 constexpr uint32_t kDefaultQueueEvents = 256;
 constexpr uint32_t kMaxQueueEvents = 65536;
 
-uint32_t word(const uint8_t* p, uint32_t offset) {
-    return uint32_t(p[offset]) | uint32_t(p[offset + 1]) << 8 | uint32_t(p[offset + 2]) << 16 |
-           uint32_t(p[offset + 3]) << 24;
-}
-void putWord(uint8_t* p, uint32_t offset, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 uint32_t atomicLoad(uint8_t* ring, uint32_t offset) {
     return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(ring + offset))
         .load(std::memory_order_acquire);
@@ -178,61 +173,28 @@ struct ChannelData : HandleData {
 
 // Every channel state of this process. One listener per machine moves the
 // frames of that machine's buses into the queues of its channels.
-class Channels {
+class Channels : public PumpedStates<ChannelState> {
   public:
     static Channels& get() {
         static Channels* c = new Channels; // the watchers may poll until the process ends
         return *c;
     }
 
-    void add(Machine& m, const std::shared_ptr<ChannelState>& s) {
-        MachineListener* listener;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            states_.insert(s);
-            auto& slot = listeners_[&m];
-            if (!slot)
-                slot = std::make_unique<MachineListener>(&m);
-            listener = slot.get();
-        }
-        m.addListener(listener); // once per machine; adding again changes nothing
-    }
-    void remove(const std::shared_ptr<ChannelState>& s) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        states_.erase(s);
-    }
     std::shared_ptr<Queue> queueById(uint32_t id) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& s : states_) {
-            if (s->queue && s->queue->id == id && s->queue->ring)
-                return s->queue;
-        }
-        return nullptr;
-    }
-    std::vector<std::shared_ptr<ChannelState>> all() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return {states_.begin(), states_.end()};
+        std::shared_ptr<Queue> found;
+        forEachLocked([&](const std::shared_ptr<ChannelState>& s) {
+            if (!found && s->queue && s->queue->id == id && s->queue->ring)
+                found = s->queue;
+        });
+        return found;
     }
     uint32_t newQueueId() { return nextQueue_.fetch_add(1); }
 
     static void pump(Machine& m, ChannelState& s);
 
   private:
-    struct MachineListener : Listener {
-        explicit MachineListener(Machine* machine) : machine(machine) {}
-        void poll() override {
-            Machine::Lock lock(*machine);
-            for (const auto& s : Channels::get().all()) {
-                if (s->machine == machine)
-                    pump(*machine, *s);
-            }
-        }
-        Machine* machine;
-    };
+    Channels() : PumpedStates(&Channels::pump) {}
 
-    std::mutex mutex_;
-    std::set<std::shared_ptr<ChannelState>> states_;
-    std::map<Machine*, std::unique_ptr<MachineListener>> listeners_; // never freed: see get()
     std::atomic<uint32_t> nextQueue_{0x51000};
 };
 

@@ -25,6 +25,9 @@
 #include "zsim/driver.h"
 #include "zsim/machine.h"
 
+#include "bytes.h"
+#include "pumped_states.h"
+
 namespace zsim {
 
 namespace {
@@ -67,14 +70,6 @@ constexpr uint32_t code(uint32_t n) {
     return 0x08002000u + (n << 16);
 }
 
-uint32_t word(const uint8_t* p, uint32_t offset) {
-    return uint32_t(p[offset]) | uint32_t(p[offset + 1]) << 8 | uint32_t(p[offset + 2]) << 16 |
-           uint32_t(p[offset + 3]) << 24;
-}
-void putWord(uint8_t* p, uint32_t offset, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 uint16_t load16(uint8_t* ring, uint32_t offset) {
     return std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(ring + offset))
         .load(std::memory_order_acquire);
@@ -190,49 +185,15 @@ void pump(Machine& m, LegacyState& s);
 
 // Every legacy handle of this process; one listener per machine moves frames
 // from the buses into the rings and sets the notification events.
-class LegacyHandles {
+class LegacyHandles : public PumpedStates<LegacyState> {
   public:
     static LegacyHandles& get() {
         static LegacyHandles* h = new LegacyHandles; // the watchers may poll until the end
         return *h;
     }
-    void add(Machine& m, const std::shared_ptr<LegacyState>& s) {
-        Listener* listener;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            states_.insert(s);
-            auto& slot = listeners_[&m];
-            if (!slot)
-                slot = std::make_unique<MachineListener>(&m);
-            listener = slot.get();
-        }
-        m.addListener(listener);
-    }
-    void remove(const std::shared_ptr<LegacyState>& s) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        states_.erase(s);
-    }
-    std::vector<std::shared_ptr<LegacyState>> all() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return {states_.begin(), states_.end()};
-    }
 
   private:
-    struct MachineListener : Listener {
-        explicit MachineListener(Machine* machine) : machine(machine) {}
-        void poll() override {
-            Machine::Lock lock(*machine);
-            for (const auto& s : LegacyHandles::get().all()) {
-                if (s->machine == machine)
-                    pump(*machine, *s);
-            }
-        }
-        Machine* machine;
-    };
-
-    std::mutex mutex_;
-    std::set<std::shared_ptr<LegacyState>> states_;
-    std::map<Machine*, std::unique_ptr<MachineListener>> listeners_; // never freed: see get()
+    LegacyHandles() : PumpedStates(&pump) {}
 };
 
 LegacyState& stateOf(RequestContext& ctx) {

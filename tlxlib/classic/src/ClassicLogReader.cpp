@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ClassicContext.h"
+#include "LogEventReader.h"
 
 namespace tlx::classic {
 
@@ -259,11 +260,20 @@ bool translate(TlxContext& ctx, const uint8_t* r, TlxLogEvent* event) {
     }
 }
 
-int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
+} // namespace
+
+} // namespace tlx::classic
+
+namespace tlx {
+
+// The generation's reader behind the shared log-event exports.
+using namespace classic;
+
+int32_t logOpenFile(TlxContextCore& core, int32_t index, uint64_t* sizeEstimate) {
     ClassicLibrary& lib = library();
-    if (!lib.events.allocate())
+    if (!lib.events.restart())
         return TlxStatusERR_NO_MEMORY;
-    lib.events.reset();
+    TlxContext& ctx = static_cast<TlxContext&>(core);
     // A channel left over from the previous recording would send this one's
     // first records to a queue it may not have.
     lib.currentChannel = 0;
@@ -272,79 +282,33 @@ int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
     return lib.volume.openRecording(ctx, index, sizeEstimate, block);
 }
 
-int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
+void logCloseReader(TlxContextCore& core) {
+    library().events.reset();
+    static_cast<TlxContext&>(core).clockRecordPending = 0;
+}
+
+int32_t logReadEvent(TlxContextCore& core, TlxLogEvent* event) {
+    TlxContext& ctx = static_cast<TlxContext&>(core);
     ClassicLibrary& lib = library();
     EventQueues& ev = lib.events;
-    if (!ev.allocate())
-        return TlxStatusERR_NO_MEMORY;
-    while (!ev.anyFull() && !ev.endOfLog) {
-        const uint8_t* r = nullptr;
-        size_t available = 0;
-        int32_t s = nextLogRecord(ctx, &r, &available);
-        if (s == TlxStatusERR_END_OF_DATA) {
-            ev.endOfLog = true;
-            break;
-        }
-        if (s != 0)
-            return s;
-        if (r[1] == kKindCan)
-            lib.currentChannel = r[2];
-        if (lib.currentChannel >= EventQueues::kCount) {
-            dbg_printf("msgBufCheckChannel: Channel %d is not implemented.\n",
-                       static_cast<int>(lib.currentChannel));
-            continue;
-        }
-        ev.push(lib.currentChannel, r, available);
-    }
-    for (;;) {
-        const int32_t q = popEarliest(ev);
-        if (q < 0) {
-            dbg_printf("TlxStatusERR_NOLOGMSG");
-            return TlxStatusERR_NOLOGMSG;
-        }
-        const uint8_t* r = ev.pop(static_cast<uint32_t>(q));
-        if (ctx.clockMHz != 0 && (r[1] == kKindCan || r[1] == kKindTrigger))
-            ctx.offerTime(ctx.ticksToNs(headTime(r)));
-        if (translate(ctx, r, event))
-            return 0;
-    }
+    return readQueuedEvent(
+        ev, [&](const uint8_t** r, size_t* available) { return nextLogRecord(ctx, r, available); },
+        [&](const uint8_t* r) -> int32_t {
+            if (r[1] == kKindCan)
+                lib.currentChannel = r[2];
+            if (lib.currentChannel >= EventQueues::kCount) {
+                dbg_printf("msgBufCheckChannel: Channel %d is not implemented.\n",
+                           static_cast<int>(lib.currentChannel));
+                return -1;
+            }
+            return static_cast<int32_t>(lib.currentChannel);
+        },
+        [&] { return popEarliest(ev); },
+        [&](const uint8_t* r) {
+            if (ctx.clockMHz != 0 && (r[1] == kKindCan || r[1] == kKindTrigger))
+                ctx.offerTime(ctx.ticksToNs(headTime(r)));
+            return translate(ctx, r, event);
+        });
 }
 
-} // namespace
-
-} // namespace tlx::classic
-
-using namespace tlx;
-using namespace tlx::classic;
-
-extern "C" {
-
-int32_t ZK_STDCALL tlxLogOpenFile(TlxHandle handle, int32_t index, uint64_t* sizeEstimate) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return logOpenFile(*context(handle), index, sizeEstimate);
-    });
-}
-
-int32_t ZK_STDCALL tlxLogCloseFile(TlxHandle handle) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        TlxContext& ctx = *context(handle);
-        library().events.reset();
-        ctx.clockRecordPending = 0;
-        library().volume.closeRecording(ctx);
-        return 0;
-    });
-}
-
-int32_t ZK_STDCALL tlxLogReadEventEx(TlxHandle handle, TlxLogEvent* event) {
-    return guarded([&] {
-        if (!handle || !event)
-            return TlxStatusERR_PARAM;
-        return logReadEvent(*context(handle), event);
-    });
-}
-
-} // extern "C"
+} // namespace tlx

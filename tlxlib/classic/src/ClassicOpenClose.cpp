@@ -1,8 +1,7 @@
 // Library state, the logger context and the one-open-logger claim of the
 // older generation.
-#include <memory>
-
 #include "ClassicContext.h"
+#include "LoggerOpen.h"
 
 namespace tlx {
 
@@ -29,38 +28,15 @@ TlxContext::~TlxContext() {
 
 namespace {
 
-TlxHandle openLogger(int32_t* status, int32_t index, uint32_t flags, int32_t deviceType) {
-    auto ctx = std::make_unique<TlxContext>();
-    ctx->deviceType = deviceType;
-    dbg_printf("tlxOpen %d flags=0x%x dev=%d\n", index, flags, deviceType);
-    int32_t result = 0;
-    // The handle stays with the context also when another one holds the
-    // claim; it closes with the context.
+// The handle stays with the context also when another one holds the claim; it
+// closes with the context.
+bool claimLogger(TlxContextCore& ctx) {
     bool existed = false;
-    ctx->mutex = os_create_named_mutex(kMutexName, &existed);
-    if (ctx->mutex && existed) {
-        result = TlxStatusERR_IN_USE;
-    } else if (deviceType == kLoggerType) {
-        OsHandle device = os_open_device(index, true);
-        if (!os_valid_handle(device)) {
-            os_sleep(100);
-            device = os_open_device(index, true);
-        }
-        if (os_valid_handle(device)) {
-            ctx->device = device;
-        } else {
-            result = TlxStatusERR_DEVICE_COMM;
-        }
-    } else if (deviceType != kFileSetType) {
-        result = TlxStatusERR_PARAM;
-    }
-    if (result != 0)
-        ctx.reset();
-    dbg_printf("tlxOpen mvexa -> stat=%d, mc=%p\n", result, static_cast<void*>(ctx.get()));
-    if (status)
-        *status = result;
-    return ctx.release();
+    ctx.mutex = os_create_named_mutex(kMutexName, &existed);
+    return !(ctx.mutex && existed);
 }
+
+const LoggerOpenRules kOpenRules = {kLoggerType, kFileSetType, "mvexa", true, claimLogger};
 
 } // namespace
 
@@ -73,13 +49,7 @@ extern "C" {
 
 TlxHandle ZK_STDCALL tlxOpen(int32_t* status, int32_t deviceIndex, uint32_t flags,
                              int32_t deviceType) {
-    try {
-        return openLogger(status, deviceIndex, flags, deviceType);
-    } catch (...) {
-        if (status)
-            *status = TlxStatusERR_NO_MEMORY;
-        return nullptr;
-    }
+    return openLogger<TlxContext>(status, deviceIndex, flags, deviceType, kOpenRules);
 }
 
 int32_t ZK_STDCALL tlxClose(TlxHandle handle) {

@@ -1,8 +1,9 @@
 // The tlx* exports that behave alike in both generations, built into each
 // generation library: each body runs on that library's volume state
-// (libraryVolume) and the generation's rules it carries. The generations
-// define the rest themselves: open and close, the configuration-mode interval
-// and automatic refresh, and the log-event reader.
+// (libraryVolume) and the generation's rules it carries; the log-event exports
+// call the generation's reader (logOpenFile, logCloseReader, logReadEvent).
+// The generations define the rest themselves: open and close, the
+// configuration-mode interval and automatic refresh.
 #include "TlxLibrary.h"
 
 using namespace tlx;
@@ -40,108 +41,76 @@ int32_t ZK_STDCALL tlxSetCallback(TlxHandle handle, void* /*callback*/) {
 // ---- volume ----
 
 int32_t ZK_STDCALL tlxOpenDisk(TlxHandle handle, uint32_t* version) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().openDisk(*contextOf(handle), version);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().openDisk(ctx, version); });
 }
 
 int32_t ZK_STDCALL tlxOpenDiskFile(TlxHandle handle, const char* path, uint32_t* version) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().openDiskFile(*contextOf(handle), path, version);
-    });
+    return onContext(handle,
+                     [&](TlxContextCore& ctx) { return vol().openDiskFile(ctx, path, version); });
 }
 
 int32_t ZK_STDCALL tlxCloseDisk(TlxHandle handle) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().closeDisk(*contextOf(handle));
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().closeDisk(ctx); });
 }
 
 int32_t ZK_STDCALL tlxReopenDisk(TlxHandle handle, uint32_t* version) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().reopenDisk(*contextOf(handle), version);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().reopenDisk(ctx, version); });
 }
 
 int32_t ZK_STDCALL tlxDiskReadPhysicalSector(TlxHandle handle, uint32_t sector, void* buffer,
                                              size_t size) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().readSectorExport(*contextOf(handle), true, sector, buffer, size);
+    return onContext(handle, [&](TlxContextCore& ctx) {
+        return vol().readSectorExport(ctx, true, sector, buffer, size);
     });
 }
 
 int32_t ZK_STDCALL tlxDiskReadLogicalSector(TlxHandle handle, uint32_t sector, void* buffer,
                                             size_t size) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().readSectorExport(*contextOf(handle), false, sector, buffer, size);
+    return onContext(handle, [&](TlxContextCore& ctx) {
+        return vol().readSectorExport(ctx, false, sector, buffer, size);
     });
 }
 
 int32_t ZK_STDCALL tlxDiskWritePhysicalSector(TlxHandle handle, uint32_t sector, const void* buffer,
                                               size_t size) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().writeSectorExport(*contextOf(handle), true, sector, buffer, size);
+    return onContext(handle, [&](TlxContextCore& ctx) {
+        return vol().writeSectorExport(ctx, true, sector, buffer, size);
     });
 }
 
 int32_t ZK_STDCALL tlxDiskWriteLogicalSector(TlxHandle handle, uint32_t sector, const void* buffer,
                                              size_t size) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().writeSectorExport(*contextOf(handle), false, sector, buffer, size);
+    return onContext(handle, [&](TlxContextCore& ctx) {
+        return vol().writeSectorExport(ctx, false, sector, buffer, size);
     });
 }
 
 int32_t ZK_STDCALL tlxDiskErasePhysicalSector(TlxHandle handle, uint32_t firstSector,
                                               uint32_t count) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().eraseSectorExport(*contextOf(handle), true, firstSector, count);
+    return onContext(handle, [&](TlxContextCore& ctx) {
+        return vol().eraseSectorExport(ctx, true, firstSector, count);
     });
 }
 
 int32_t ZK_STDCALL tlxDiskEraseLogicalSector(TlxHandle handle, uint32_t firstSector,
                                              uint32_t count) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().eraseSectorExport(*contextOf(handle), false, firstSector, count);
+    return onContext(handle, [&](TlxContextCore& ctx) {
+        return vol().eraseSectorExport(ctx, false, firstSector, count);
     });
 }
 
 int32_t ZK_STDCALL tlxDiskReadMultipleSectors(TlxHandle handle, uint32_t firstSector,
                                               uint16_t count, void* buffer, size_t size) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().readMultipleSectors(*contextOf(handle), firstSector, count, buffer, size);
+    return onContext(handle, [&](TlxContextCore& ctx) {
+        return vol().readMultipleSectors(ctx, firstSector, count, buffer, size);
     });
 }
 
 // ---- tracks, format, validate ----
 
 int32_t ZK_STDCALL tlxPartitionDisk(TlxHandle handle, const char* /*path*/, int32_t trackCount) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().partitionDisk(*contextOf(handle), trackCount);
-    });
+    return onContext(handle,
+                     [&](TlxContextCore& ctx) { return vol().partitionDisk(ctx, trackCount); });
 }
 
 int32_t ZK_STDCALL tlxFormatDiskEx(TlxHandle handle, const char* /*path*/, uint32_t flags,
@@ -163,72 +132,68 @@ int32_t ZK_STDCALL tlxFormatDisk(TlxHandle handle, uint32_t* result) {
 }
 
 int32_t ZK_STDCALL tlxClearDataDisk(TlxHandle handle, uint32_t* result) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().clearDataDisk(*contextOf(handle), result);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().clearDataDisk(ctx, result); });
 }
 
 int32_t ZK_STDCALL tlxClearDataTrack(TlxHandle handle, int32_t track) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().clearDataTrack(*contextOf(handle), track);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().clearDataTrack(ctx, track); });
 }
 
 int32_t ZK_STDCALL tlxValidateDisk(TlxHandle handle, uint32_t /*ignored*/, int32_t repair) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().validateDisk(*contextOf(handle), repair);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().validateDisk(ctx, repair); });
 }
 
 int32_t ZK_STDCALL tlxGetTrackCount(TlxHandle handle, uint32_t* count) {
-    return guarded([&] {
-        dbg_printf("tlxGetTrackCount");
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().getTrackCount(*contextOf(handle), count);
-    });
+    return onContext(
+        handle, [&](TlxContextCore& ctx) { return vol().getTrackCount(ctx, count); },
+        "tlxGetTrackCount");
 }
 
 int32_t ZK_STDCALL tlxGetFileTrackUsage(TlxHandle handle, int32_t track,
                                         TlxFileSystemUsage* usage) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().getFileTrackUsage(*contextOf(handle), track, usage);
-    });
+    return onContext(
+        handle, [&](TlxContextCore& ctx) { return vol().getFileTrackUsage(ctx, track, usage); });
 }
 
 int32_t ZK_STDCALL tlxGetFileSystemUsage(TlxHandle handle, TlxFileSystemUsage* usage) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().getFileSystemUsage(*contextOf(handle), usage);
-    });
+    return onContext(handle,
+                     [&](TlxContextCore& ctx) { return vol().getFileSystemUsage(ctx, usage); });
 }
 
 int32_t ZK_STDCALL tlxGetLogFileCountEx(TlxHandle handle, uint32_t* count) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().houseSector(*contextOf(handle), count);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().houseSector(ctx, count); });
 }
 
 int32_t ZK_STDCALL tlxGetLogFileCountTrack(TlxHandle handle, int32_t track, uint32_t* count) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().fileCount(*contextOf(handle), track, count);
-    });
+    return onContext(handle,
+                     [&](TlxContextCore& ctx) { return vol().fileCount(ctx, track, count); });
 }
 
 // ---- the open recording ----
+
+int32_t ZK_STDCALL tlxLogOpenFile(TlxHandle handle, int32_t index, uint64_t* sizeEstimate) {
+    return onContext(handle,
+                     [&](TlxContextCore& ctx) { return logOpenFile(ctx, index, sizeEstimate); });
+}
+
+int32_t ZK_STDCALL tlxLogCloseFile(TlxHandle handle) {
+    return guarded([&] {
+        if (!handle)
+            return TlxStatusERR_PARAM;
+        TlxContextCore& ctx = *contextOf(handle);
+        logCloseReader(ctx);
+        vol().closeRecording(ctx);
+        return 0;
+    });
+}
+
+int32_t ZK_STDCALL tlxLogReadEventEx(TlxHandle handle, TlxLogEvent* event) {
+    return guarded([&] {
+        if (!handle || !event)
+            return TlxStatusERR_PARAM;
+        return logReadEvent(*contextOf(handle), event);
+    });
+}
 
 int32_t ZK_STDCALL tlxLogGetStartTime(TlxHandle handle, uint64_t* unixTime) {
     return guarded([&] {
@@ -286,62 +251,38 @@ int32_t ZK_STDCALL tlxLogGetEan(TlxHandle handle, uint32_t* first, uint32_t* sec
 // ---- configuration and database areas ----
 
 int32_t ZK_STDCALL tlxReadConfig(TlxHandle handle, void* buffer, size_t size, size_t* length) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().readConfig(*contextOf(handle), buffer, size, length);
-    });
+    return onContext(
+        handle, [&](TlxContextCore& ctx) { return vol().readConfig(ctx, buffer, size, length); });
 }
 
 int32_t ZK_STDCALL tlxWriteConfig(TlxHandle handle, const void* buffer, size_t length) {
-    return guarded([&] {
-        dbg_printf("tlxWriteConfig\n");
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().writeConfig(*contextOf(handle), buffer, length);
-    });
+    return onContext(
+        handle, [&](TlxContextCore& ctx) { return vol().writeConfig(ctx, buffer, length); },
+        "tlxWriteConfig\n");
 }
 
 int32_t ZK_STDCALL tlxGetDbaseFile(TlxHandle handle, int32_t flag, const char* folder, char* name) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().getDbaseFile(*contextOf(handle), flag, folder, name);
-    });
+    return onContext(
+        handle, [&](TlxContextCore& ctx) { return vol().getDbaseFile(ctx, flag, folder, name); });
 }
 
 int32_t ZK_STDCALL tlxPutDbaseFile(TlxHandle handle, int32_t flag, const char* path) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().putDbaseFile(*contextOf(handle), flag, path);
-    });
+    return onContext(handle,
+                     [&](TlxContextCore& ctx) { return vol().putDbaseFile(ctx, flag, path); });
 }
 
 int32_t ZK_STDCALL tlxEraseDbaseFile(TlxHandle handle, int32_t flag) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().eraseDbaseFile(*contextOf(handle), flag);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().eraseDbaseFile(ctx, flag); });
 }
 
 // ---- device services ----
 
 int32_t ZK_STDCALL tlxGetRTC(TlxHandle handle, uint32_t* unixTime) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().getRTC(*contextOf(handle), unixTime);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().getRTC(ctx, unixTime); });
 }
 
 int32_t ZK_STDCALL tlxSetRTC(TlxHandle handle, uint32_t unixTime) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().setRTC(*contextOf(handle), unixTime);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().setRTC(ctx, unixTime); });
 }
 
 int32_t ZK_STDCALL tlxConfigModeGetInterval(TlxHandle handle, int32_t* /*interval*/) {
@@ -354,77 +295,48 @@ int32_t ZK_STDCALL tlxConfigModeGetInterval(TlxHandle handle, int32_t* /*interva
 }
 
 int32_t ZK_STDCALL tlxConfigModeRefresh(TlxHandle handle) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().configModeRefresh(*contextOf(handle));
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().configModeRefresh(ctx); });
 }
 
 int32_t ZK_STDCALL tlxConfigModeGetDiskStatus(TlxHandle handle, uint32_t* status) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().configModeGetDiskStatus(*contextOf(handle), status);
-    });
+    return onContext(
+        handle, [&](TlxContextCore& ctx) { return vol().configModeGetDiskStatus(ctx, status); });
 }
 
 int32_t ZK_STDCALL tlxConfigModeGetMode(TlxHandle handle, uint32_t* mode) {
-    return guarded([&] {
-        dbg_printf("tlxConfigModeGetMode\n");
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().configModeGetMode(*contextOf(handle), mode);
-    });
+    return onContext(
+        handle, [&](TlxContextCore& ctx) { return vol().configModeGetMode(ctx, mode); },
+        "tlxConfigModeGetMode\n");
 }
 
 int32_t ZK_STDCALL tlxFlashAllLeds(TlxHandle handle) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().flashAllLeds(*contextOf(handle));
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().flashAllLeds(ctx); });
 }
 
 int32_t ZK_STDCALL tlxGetHardwareInfo(TlxHandle handle, TlxHardwareInfo* info) {
-    return guarded([&] {
-        dbg_printf("tlxGetHardwareInfo\n");
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().getHardwareInfo(*contextOf(handle), info);
-    });
+    return onContext(
+        handle, [&](TlxContextCore& ctx) { return vol().getHardwareInfo(ctx, info); },
+        "tlxGetHardwareInfo\n");
 }
 
 int32_t ZK_STDCALL tlxReadFilesystemInfo(TlxHandle handle, TlxFilesystemInfo* info) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().readFilesystemInfo(*contextOf(handle), info);
-    });
+    return onContext(handle,
+                     [&](TlxContextCore& ctx) { return vol().readFilesystemInfo(ctx, info); });
 }
 
 int32_t ZK_STDCALL tlxReadDiskInfo(TlxHandle handle, TlxDiskInfo* info) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().readDiskInfo(*contextOf(handle), info);
-    });
+    return onContext(handle, [&](TlxContextCore& ctx) { return vol().readDiskInfo(ctx, info); });
 }
 
 int32_t ZK_STDCALL tlxGetSerialNumber(TlxHandle handle, uint32_t* serial) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().getSerialNumber(*contextOf(handle), serial);
-    });
+    return onContext(handle,
+                     [&](TlxContextCore& ctx) { return vol().getSerialNumber(ctx, serial); });
 }
 
 int32_t ZK_STDCALL tlxGetSoftwareVersionInfo(TlxHandle handle, int32_t item, uint32_t* major,
                                              uint32_t* minor, uint32_t* build, uint32_t* flag) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return vol().getSoftwareVersionInfo(*contextOf(handle), item, major, minor, build, flag);
+    return onContext(handle, [&](TlxContextCore& ctx) {
+        return vol().getSoftwareVersionInfo(ctx, item, major, minor, build, flag);
     });
 }
 

@@ -38,6 +38,14 @@ template <uint32_t Count, uint32_t SlotSize> struct RecordQueues {
             q.head = q.tail = 0;
         endOfLog = false;
     }
+    // Ready for a new recording: allocated, every queue empty; false when
+    // the slots cannot be had.
+    bool restart() {
+        if (!allocate())
+            return false;
+        reset();
+        return true;
+    }
     bool anyFull() const {
         for (const auto& q : queues) {
             if (q.full())

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FdContext.h"
+#include "LogEventReader.h"
 
 namespace tlx::fd {
 
@@ -253,12 +254,36 @@ bool translate(TlxContext& ctx, const uint8_t* r, TlxLogEvent* event) {
     }
 }
 
-int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
+// The queue with the smallest head time; queue 5 (the records of no channel)
+// wins a tie, then the earlier queue.
+int32_t popEarliest(EventQueues& ev) {
+    int32_t best = -1;
+    if (!ev.queues[5].empty())
+        best = 5;
+    for (int32_t q = 0; q < 5; ++q) {
+        if (ev.queues[q].empty())
+            continue;
+        if (best < 0 || headTime(ev.head(q)) < headTime(ev.head(best)))
+            best = q;
+    }
+    return best;
+}
+
+} // namespace
+
+} // namespace tlx::fd
+
+namespace tlx {
+
+// The generation's reader behind the shared log-event exports.
+using namespace fd;
+
+int32_t logOpenFile(TlxContextCore& core, int32_t index, uint64_t* sizeEstimate) {
     FdLibrary& lib = library();
-    TlxVolume& v = lib.volume;
-    if (!lib.events.allocate())
+    if (!lib.events.restart())
         return TlxStatusERR_NO_MEMORY;
-    lib.events.reset();
+    TlxContext& ctx = static_cast<TlxContext&>(core);
+    TlxVolume& v = lib.volume;
     ctx.housekeepingPending = 0;
     uint8_t b[kSectorSize];
     int32_t s = v.openRecording(ctx, index, sizeEstimate, b);
@@ -278,84 +303,24 @@ int32_t logOpenFile(TlxContext& ctx, int32_t index, uint64_t* sizeEstimate) {
     return 0;
 }
 
-int32_t logReadEvent(TlxContext& ctx, TlxLogEvent* event) {
-    FdLibrary& lib = library();
-    EventQueues& ev = lib.events;
-    if (!ev.allocate())
-        return TlxStatusERR_NO_MEMORY;
-    while (!ev.anyFull() && !ev.endOfLog) {
-        const uint8_t* r = nullptr;
-        size_t available = 0;
-        int32_t s = nextLogRecord(ctx, &r, &available);
-        if (s == TlxStatusERR_END_OF_DATA) {
-            ev.endOfLog = true;
-            break;
-        }
-        if (s != 0)
-            return s;
-        int32_t q = queueOf(r);
-        if (q < 0)
-            continue;
-        ev.push(static_cast<uint32_t>(q), r, available);
-    }
-    for (;;) {
-        int32_t best = -1;
-        if (!ev.queues[5].empty())
-            best = 5;
-        for (int32_t q = 0; q < 5; ++q) {
-            if (ev.queues[q].empty())
-                continue;
-            if (best < 0 || headTime(ev.head(q)) < headTime(ev.head(best)))
-                best = q;
-        }
-        if (best < 0) {
-            dbg_printf("TlxStatusERR_NOLOGMSG");
-            return TlxStatusERR_NOLOGMSG;
-        }
-        const uint8_t* r = ev.pop(static_cast<uint32_t>(best));
-        if (ctx.clockMHz != 0 && (r[1] == kKindTrigger || r[1] == kKindClock || r[1] == kKindCan)) {
-            ctx.offerTime(ctx.ticksToNs(headTime(r)));
-        }
-        if (translate(ctx, r, event))
-            return 0;
-    }
+void logCloseReader(TlxContextCore& core) {
+    library().events.reset();
+    static_cast<TlxContext&>(core).housekeepingPending = 0;
 }
 
-} // namespace
-
-} // namespace tlx::fd
-
-using namespace tlx;
-using namespace tlx::fd;
-
-extern "C" {
-
-int32_t ZK_STDCALL tlxLogOpenFile(TlxHandle handle, int32_t index, uint64_t* sizeEstimate) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        return logOpenFile(*context(handle), index, sizeEstimate);
-    });
+int32_t logReadEvent(TlxContextCore& core, TlxLogEvent* event) {
+    TlxContext& ctx = static_cast<TlxContext&>(core);
+    EventQueues& ev = library().events;
+    return readQueuedEvent(
+        ev, [&](const uint8_t** r, size_t* available) { return nextLogRecord(ctx, r, available); },
+        queueOf, [&] { return popEarliest(ev); },
+        [&](const uint8_t* r) {
+            if (ctx.clockMHz != 0 &&
+                (r[1] == kKindTrigger || r[1] == kKindClock || r[1] == kKindCan)) {
+                ctx.offerTime(ctx.ticksToNs(headTime(r)));
+            }
+            return translate(ctx, r, event);
+        });
 }
 
-int32_t ZK_STDCALL tlxLogCloseFile(TlxHandle handle) {
-    return guarded([&] {
-        if (!handle)
-            return TlxStatusERR_PARAM;
-        TlxContext& ctx = *context(handle);
-        library().events.reset();
-        ctx.housekeepingPending = 0;
-        library().volume.closeRecording(ctx);
-        return 0;
-    });
-}
-
-int32_t ZK_STDCALL tlxLogReadEventEx(TlxHandle handle, TlxLogEvent* event) {
-    return guarded([&] {
-        if (!handle || !event)
-            return TlxStatusERR_PARAM;
-        return logReadEvent(*context(handle), event);
-    });
-}
-
-} // extern "C"
+} // namespace tlx

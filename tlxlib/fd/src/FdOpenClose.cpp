@@ -1,7 +1,6 @@
 // Library state, the logger context and the one-open-logger claim.
-#include <memory>
-
 #include "FdContext.h"
+#include "LoggerOpen.h"
 
 namespace tlx {
 
@@ -24,35 +23,12 @@ FdLibrary& library() {
 
 namespace {
 
-TlxHandle openLogger(int32_t* status, int32_t index, uint32_t flags, int32_t deviceType) {
-    auto ctx = std::make_unique<TlxContext>();
-    ctx->deviceType = deviceType;
-    dbg_printf("tlxOpen %d flags=0x%x dev=%d\n", index, flags, deviceType);
-    int32_t result = 0;
-    ctx->mutex = os_create_mutex(kMutexName);
-    if (ctx->mutex == kInvalidHandle) {
-        result = TlxStatusERR_IN_USE;
-    } else if (deviceType == kLoggerType) {
-        OsHandle device = os_open_device(index);
-        if (!os_valid_handle(device)) {
-            os_sleep(100);
-            device = os_open_device(index);
-        }
-        if (os_valid_handle(device)) {
-            ctx->device = device;
-        } else {
-            result = TlxStatusERR_DEVICE_COMM;
-        }
-    } else if (deviceType != kFileSetType) {
-        result = TlxStatusERR_PARAM;
-    }
-    if (result != 0)
-        ctx.reset();
-    dbg_printf("tlxOpen fd -> stat=%d, mc=%p\n", result, static_cast<void*>(ctx.get()));
-    if (status)
-        *status = result;
-    return ctx.release();
+bool claimLogger(TlxContextCore& ctx) {
+    ctx.mutex = os_create_mutex(kMutexName);
+    return ctx.mutex != kInvalidHandle;
 }
+
+const LoggerOpenRules kOpenRules = {kLoggerType, kFileSetType, "fd", false, claimLogger};
 
 } // namespace
 
@@ -65,13 +41,7 @@ extern "C" {
 
 TlxHandle ZK_STDCALL tlxOpen(int32_t* status, int32_t deviceIndex, uint32_t flags,
                              int32_t deviceType) {
-    try {
-        return openLogger(status, deviceIndex, flags, deviceType);
-    } catch (...) {
-        if (status)
-            *status = TlxStatusERR_NO_MEMORY;
-        return nullptr;
-    }
+    return openLogger<TlxContext>(status, deviceIndex, flags, deviceType, kOpenRules);
 }
 
 int32_t ZK_STDCALL tlxClose(TlxHandle handle) {

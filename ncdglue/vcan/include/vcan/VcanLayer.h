@@ -84,6 +84,16 @@ class VcanLayer : public PortLayer {
     int portCount() const { return portCount_; }
 
   protected:
+    // How a port layer opens a port on the device I/O layer's channels.
+    struct OpenRules {
+        bool retryWithoutInit; // a channel refusing init access is opened again without
+        bool traced;           // the call and the chosen timer channel are traced
+    };
+    // vcanOpenPort on the channels: a free slot of the port table, the
+    // channels the access mask selects opened into it (the first one owning
+    // the receive queue), the timer channel and the application name.
+    int openPortOnChannels(int* port, const char* appName, uint32_t accessMask, uint32_t* initMask,
+                           int rxQueueSize, void** ring, OpenRules rules);
     // The port when the handle names an open port; else null with the last
     // status 118.
     VcanPort* valid(int port);

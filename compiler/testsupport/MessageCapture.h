@@ -1,4 +1,5 @@
-// Collects everything the compiler sends through callback_printf while alive.
+// Collects everything the compiler sends through callback_printf while alive;
+// the message target and callback in place before are restored afterwards.
 #pragma once
 #include <string>
 
@@ -22,6 +23,12 @@ class MessageCapture {
 
     const std::string& str() const { return text(); }
     void clear() { text().clear(); }
+    // What was collected so far; the capture starts again empty.
+    std::string take() {
+        std::string out;
+        out.swap(text());
+        return out;
+    }
 
   private:
     static std::string& text() {
