@@ -3,6 +3,7 @@
 // of an instruction, the listing, the call patch-up and the jump resolution
 // all read it.
 #pragma once
+#include <array>
 #include <cstdint>
 
 enum PCodeOpcode : uint8_t {
@@ -188,10 +189,26 @@ constexpr int PCodeWordPosition(int at) {
     return (at + 1 + 3) & ~3;
 }
 
+// The length an opcode alone fixes, for the walks over the code: n > 0 for n
+// bytes, -n for n bytes from the aligned word position on, 0 for the
+// instructions that hold their own length (switch tables, constant data).
+extern const std::array<int8_t, 256> kPCodeLengths;
+
+// The length of an instruction that holds its own length (see below).
+int PCodeStoredInstructionLength(const uint8_t* code, int size, int at);
+
 // Length in bytes of the instruction at `at` in code of `size` bytes, by the
 // table; an unassigned code counts 1. Operands read beyond the end count as
 // 0, and the length never runs past the end of the code.
-int PCodeInstructionLength(const uint8_t* code, int size, int at);
+inline int PCodeInstructionLength(const uint8_t* code, int size, int at) {
+    if (at < 0 || at >= size)
+        return 0;
+    const int rule = kPCodeLengths[code[at]];
+    if (rule == 0)
+        return PCodeStoredInstructionLength(code, size, at);
+    int64_t end = rule > 0 ? int64_t{at} + rule : int64_t{PCodeWordPosition(at)} - rule;
+    return static_cast<int>((end < size ? end : int64_t{size}) - at);
+}
 
 // Does the word of this code hold an absolute code address (resolved jumps,
 // OP_SWITCH, OP_CALL_DIRECT)?

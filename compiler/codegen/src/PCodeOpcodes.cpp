@@ -158,8 +158,6 @@ std::array<int8_t, 256> buildLengths() {
     return lengths;
 }
 
-const std::array<int8_t, 256> kLengths = buildLengths();
-
 uint32_t readWord(const uint8_t* code, int size, int at) {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
@@ -171,18 +169,15 @@ uint32_t readWord(const uint8_t* code, int size, int at) {
 
 } // namespace
 
+const std::array<int8_t, 256> kPCodeLengths = buildLengths();
+
 const PCodeOpInfo& PCodeOpInfoOf(uint8_t code) {
     return kTable[code];
 }
 
-int PCodeInstructionLength(const uint8_t* code, int size, int at) {
+int PCodeStoredInstructionLength(const uint8_t* code, int size, int at) {
     if (at < 0 || at >= size)
         return 0;
-    const int rule = kLengths[code[at]];
-    if (rule != 0) {
-        int64_t end = rule > 0 ? int64_t{at} + rule : int64_t{PCodeWordPosition(at)} - rule;
-        return static_cast<int>(std::min<int64_t>(end, size) - at);
-    }
     const PCodeOpInfo& info = kTable[code[at]];
     int64_t word = PCodeWordPosition(at);
     int64_t end;

@@ -5,15 +5,19 @@
 //   tokens          text (T_IDENT, T_STRING_CONST, T_CHAR_CONST) and constant
 //                   (T_INT_CONST, T_DOUBLE_CONST, T_CHAR_CONST)
 //   number, const_* constant: the value of a constant expression
-//   type, datatype  type: the type descriptor of a declaration
+//   type, datatype  typeDesc: the type descriptor of a declaration
 //   expressions     expr: the expression descriptor
 //   anything small  i, pos: optional hook parts, operator characters, code
 //                   positions that mid-rule actions keep for later patching
 //
+// constant, typeDesc and expr share their place: a symbol has only one of
+// them, and an action that makes one (an expression from a literal, a type
+// from a name) writes it whole.
+//
 // A rule without an action takes the value of its first symbol. The record is
-// copied on every shift and reduction, so it is a plain record: its text is a
-// view of characters kept by the parser's text store (or of a literal), never
-// of a lexer buffer.
+// copied on every shift and reduction, so it is a small plain record: its text
+// is a view of characters kept by the parser's text store (or of a literal),
+// never of a lexer buffer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -130,28 +134,40 @@ struct ScTypeDesc {
     int staticGuard = 0; // code position of the static guard's jump word, 0 when not static
 };
 
-// What a run-time expression left on the evaluation stack.
+// What a run-time expression left on the evaluation stack. Kept small: the
+// parser copies it with every symbol.
 struct ScExprDesc {
     SymtabEntry* var = nullptr; // the variable, constant or member named; none when computed
-    int type = 0;               // 9 array, 7 string, 8 struct, else the scalar's type
-    int elementType = 0;        // arrays: the element type (char for strings)
     SymtabEntryStruct* structType = nullptr; // structs and arrays of structs
-    int endPosition = 0;                     // code position after the code producing the value
-    int address = 0;                         // data or frame offset, member offsets included
-    int storageMark = 0;                     // storage offset saved when the statement started
     ScStorageTag tag = 0;
-    bool local = false;
-    bool loaded = false;         // the value, not only the address, is on the stack
-    bool addressOnStack = false; // the address was computed at run time
-    bool reference = false;
-    bool isConst = false;
+    int endPosition = 0;    // code position after the code producing the value
+    int address = 0;        // data or frame offset, member offsets included
+    int storageMark = 0;    // storage offset saved when the statement started
+    int8_t type = 0;        // 9 array, 7 string, 8 struct, else the scalar's type
+    int8_t elementType = 0; // arrays: the element type (char for strings)
+    bool local : 1 = false;
+    bool loaded : 1 = false;         // the value, not only the address, is on the stack
+    bool addressOnStack : 1 = false; // the address was computed at run time
+    bool reference : 1 = false;
+    bool isConst : 1 = false;
 };
 
 struct ScValue {
     ScText text;
-    ScConstValue constant;
-    ScTypeDesc typeDesc;
-    ScExprDesc expr;
+    // A symbol carries one of these, never two at once; the parser copies
+    // the record on every step, so they share their place.
+    union {
+        ScConstValue constant;
+        ScTypeDesc typeDesc;
+        ScExprDesc expr;
+    };
     int i = 0;
     int pos = 0;
+
+    // A token carries a constant, so its expr and typeDesc mean nothing: the
+    // rules that make an expression or a type from a token write it whole.
+    // (A computed value carries the storage mark of the record it replaces
+    // along, but only a mark that a statement set itself is ever used.)
+    ScValue() : expr() {}
 };
+static_assert(sizeof(ScValue) <= 64, "the parser copies the record on every step");

@@ -165,9 +165,9 @@ int Parser::argument(const ScExprDesc& value, bool byReference) {
 
     CallArgument a;
     a.type = value.type;
-    a.elementType = value.type == kTypeArray    ? value.elementType
-                    : value.type == kTypeString ? kTypeChar
-                                                : value.type;
+    a.elementType = value.type == kTypeArray    ? int{value.elementType}
+                    : value.type == kTypeString ? int{kTypeChar}
+                                                : int{value.type};
     a.structType = value.structType;
     bool aggregate =
         value.type == kTypeArray || value.type == kTypeStruct || value.type == kTypeString;

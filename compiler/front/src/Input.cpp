@@ -85,15 +85,44 @@ void InputFile::ungetChar(int c) {
     limit_ = pos_; // the fast path must see the push-back first
 }
 
+namespace {
+
+// A CR before an LF goes (as a text-mode read drops it); any other CR stays.
+// Most scripts have none, so the search for the first one is all it costs.
+void dropCarriageReturns(std::string& data) {
+    char* begin = data.data();
+    char* end = begin + data.size();
+    char* r = static_cast<char*>(std::memchr(begin, '\r', data.size()));
+    if (!r)
+        return;
+    char* w = r;
+    while (r < end) {
+        char* cr = static_cast<char*>(std::memchr(r, '\r', static_cast<size_t>(end - r)));
+        char* stop = cr ? cr : end;
+        if (w != r)
+            std::memmove(w, r, static_cast<size_t>(stop - r));
+        w += stop - r;
+        if (!cr)
+            break;
+        if (!(cr + 1 < end && cr[1] == '\n'))
+            *w++ = '\r';
+        r = cr + 1;
+    }
+    data.resize(static_cast<size_t>(w - begin));
+}
+
+} // namespace
+
 int InputFile::open() {
     Level& current = levels_[level_];
     closeLevel(current);
     pushBackTop_ = -1;
-    if (!current.hasName || !zplat::readFile(current.name, current.data, true)) {
+    if (!current.hasName || !zplat::readFile(current.name, current.data, false)) {
         current.data.clear();
         pos_ = limit_ = end_ = nullptr;
         return -1;
     }
+    dropCarriageReturns(current.data);
     current.isOpen = true;
     enterWindow(current, 0);
     return 0;

@@ -53,8 +53,10 @@ class Parser;
 #define YYSTACK_ALLOC(size) nullptr
 
 // The -dx trace goes to standard error in the compiler's own wording.
+#ifndef SC_GRAMMAR_QUIET
 #define YYFPRINTF scTracePrint
 static int scTracePrint(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
 }
 
 %code {
@@ -1065,6 +1067,7 @@ static int yyreport_syntax_error(const yypcontext_t* context, Parser* parser) {
     return 0;
 }
 
+#ifndef SC_GRAMMAR_QUIET
 static int scTracePrint(FILE* stream, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -1090,11 +1093,21 @@ static int scTracePrint(FILE* stream, const char* format, ...) {
     return n;
 }
 
+// The parse without the trace: the same tables and actions, compiled a
+// second time without the trace's checks (ScGrammarQuiet.cpp).
+int scyyparseQuiet(Parser* parser);
+
 int Parser::runGrammar() {
-    scyydebug = options().parserTrace ? 1 : 0;
-    int result = scyyparse(this);
-    scyydebug = 0;
+    int result;
+    if (options().parserTrace) {
+        scyydebug = 1;
+        result = scyyparse(this);
+        scyydebug = 0;
+    } else {
+        result = scyyparseQuiet(this);
+    }
     return actionFailed_ ? actionResult_ : result;
 }
 
 Parser::GrammarSizes Parser::grammarSizes() { return {YYNTOKENS, YYNNTS, YYNRULES, YYNSTATES}; }
+#endif
