@@ -30,6 +30,7 @@
 #include "zsim/machine.h"
 
 #include "bytes.h"
+#include "event_record.h"
 #include "pumped_states.h"
 
 namespace zsim {
@@ -39,19 +40,11 @@ namespace {
 constexpr const char* kFamily = "channel";
 
 // Error numbers beyond driver.h's.
-constexpr uint32_t kWinNotReady = 21;
-constexpr uint32_t kWinBusy = 170;
 constexpr uint32_t kWinAlreadyExists = 183;
 constexpr uint32_t kWinNoMoreItems = 259;
 
-// Event record.
-constexpr uint32_t kEventBytes = 22;
-constexpr uint8_t kTagRx = 1, kTagStatStd = 2, kTagStatExt = 3, kTagChipState = 4, kTagTimer = 8,
-                  kTagTx = 10;
-constexpr uint8_t kMsgError = 0x01, kMsgOverrun = 0x02, kMsgRemote = 0x10, kMsgTx = 0x40,
-                  kMsgTxrq = 0x80;
-constexpr uint8_t kBusOff = 0x01, kBusActive = 0x08;
-constexpr uint32_t kExtendedBit = 0x80000000u;
+// The event record.
+using namespace events;
 
 // Mapped ring layout.
 constexpr uint32_t kRingWrite = 60, kRingRead = 64, kRingSize = 68, kRingSlots = 76;

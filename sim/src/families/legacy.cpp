@@ -26,6 +26,7 @@
 #include "zsim/machine.h"
 
 #include "bytes.h"
+#include "event_record.h"
 #include "pumped_states.h"
 
 namespace zsim {
@@ -38,8 +39,6 @@ constexpr uint32_t kPorts = 32;
 constexpr uint32_t kChannels = 32;
 
 // Error numbers beyond driver.h's.
-constexpr uint32_t kWinNotReady = 21;
-constexpr uint32_t kWinBusy = 170;
 constexpr uint32_t kWinMoreData = 234;
 constexpr uint32_t kWinIoPending = 997;
 
@@ -50,14 +49,8 @@ constexpr uint16_t kStatusInvalidAccess = 112;
 constexpr uint16_t kStatusPortOffline = 113;
 constexpr uint16_t kStatusHwNotReady = 120;
 
-// Event record.
-constexpr uint32_t kEventBytes = 22;
-constexpr uint8_t kTagRx = 1, kTagStatStd = 2, kTagStatExt = 3, kTagChipState = 4, kTagTimer = 8,
-                  kTagTx = 10;
-constexpr uint8_t kMsgError = 0x01, kMsgOverrun = 0x02, kMsgRemote = 0x10, kMsgTx = 0x40,
-                  kMsgTxrq = 0x80;
-constexpr uint8_t kBusOff = 0x01, kBusActive = 0x08;
-constexpr uint32_t kExtendedBit = 0x80000000u;
+// The event record.
+using namespace events;
 
 // Ring layout.
 constexpr uint32_t kRingMask = 0, kRingWrite = 2, kRingRead = 4, kRingSlots = 8;
