@@ -1,5 +1,6 @@
 // The two walks over the finished program: the call patch-up and the listing.
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "PCode.h"
@@ -8,6 +9,27 @@
 
 using sctext::appendf;
 
+namespace {
+
+// The codes with no instruction, looked up once per code instead of once per
+// instruction of the walk.
+std::array<bool, 256> buildUnassigned() {
+    std::array<bool, 256> unassigned{};
+    for (int code = 0; code < 256; ++code)
+        unassigned[code] =
+            PCodeOpInfoOf(static_cast<uint8_t>(code)).layout == PCodeLayout::Unassigned;
+    return unassigned;
+}
+
+// Built on first use: the opcode table lives in another file, whose static
+// initialisation need not have run before this file's.
+const std::array<bool, 256>& unassignedCodes() {
+    static const std::array<bool, 256> unassigned = buildUnassigned();
+    return unassigned;
+}
+
+} // namespace
+
 int PCode::patchCalls(int firstUser, bool listing) {
     if (failed())
         return 1;
@@ -15,10 +37,10 @@ int PCode::patchCalls(int firstUser, bool listing) {
     int line = 0;
     // The address words of the direct calls, in code order, noted all at once.
     std::vector<AddressField> patched;
+    const std::array<bool, 256>& unassigned = unassignedCodes();
     for (int k = 0; k < size_;) {
         int code = code_[k];
-        const PCodeOpInfo& info = PCodeOpInfoOf(static_cast<uint8_t>(code));
-        if (info.layout == PCodeLayout::Unassigned) {
+        if (unassigned[code]) {
             callback_printf("OP_? (%d)) @%d\n", code, k + 1);
             ++k;
             continue;
