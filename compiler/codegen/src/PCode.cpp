@@ -131,12 +131,6 @@ bool PCode::reserve(int64_t needed) {
     return true;
 }
 
-int PCode::placeOf(int p) const {
-    if (p < 0)
-        return insert_ >= 0 ? insert_ : size_;
-    return p >= size_ ? size_ : p;
-}
-
 bool PCode::open(int q, int n) {
     if (failed())
         return false;
@@ -154,30 +148,11 @@ bool PCode::open(int q, int n) {
     return true;
 }
 
-int PCode::add(const uint8_t* bytes, int n, int p) {
-    int q = placeOf(p);
-    // Most additions are a few bytes at the end, with room for them.
-    if (q == size_ && n <= room_ - size_ && n <= 8 && !failed()) {
-        for (int i = 0; i < n; ++i)
-            code_[q + i] = bytes[i];
-        size_ += n;
-        return q;
-    }
+int PCode::addAt(const uint8_t* bytes, int n, int q) {
     if (!open(q, n))
         return -1;
     std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
     return q;
-}
-
-int PCode::addAlignedWord(uint32_t value, int p) {
-    int q = placeOf(p);
-    int pad = (4 - (q & 3)) & 3;
-    uint8_t bytes[7] = {};
-    for (int i = 0; i < 4; ++i)
-        bytes[pad + i] = static_cast<uint8_t>(value >> (8 * i));
-    if (add(bytes, pad + 4, q) < 0)
-        return -1;
-    return q + pad;
 }
 
 uint32_t PCode::wordAt(int at) const {
@@ -458,7 +433,7 @@ void PCode::resolveJumps(int from, int label, int target) {
                 noteAddressField(at, k);
             }
         }
-        k += std::max(PCodeInstructionLength(code_, size_, k), 1);
+        k += stepAt(k);
     }
 }
 

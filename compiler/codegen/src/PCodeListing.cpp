@@ -100,7 +100,7 @@ int PCode::patchCalls(int firstUser, bool listing) {
         default:
             break;
         }
-        k += std::max(PCodeInstructionLength(code_, size_, k), 1);
+        k += stepAt(k);
     }
     noteAddressFields(patched);
     return 0;
