@@ -11,21 +11,25 @@ using sctext::appendf;
 
 namespace {
 
-// The codes with no instruction, looked up once per code instead of once per
-// instruction of the walk.
-std::array<bool, 256> buildUnassigned() {
-    std::array<bool, 256> unassigned{};
-    for (int code = 0; code < 256; ++code)
-        unassigned[code] =
-            PCodeOpInfoOf(static_cast<uint8_t>(code)).layout == PCodeLayout::Unassigned;
-    return unassigned;
+// What the call patch-up does with each code: most codes it only steps over.
+enum class PatchStep : uint8_t { Skip, Unassigned, Look };
+
+std::array<PatchStep, 256> buildPatchSteps() {
+    std::array<PatchStep, 256> steps{};
+    for (int code = 0; code < 256; ++code) {
+        if (PCodeOpInfoOf(static_cast<uint8_t>(code)).layout == PCodeLayout::Unassigned)
+            steps[code] = PatchStep::Unassigned;
+        else if (code == OP_LINE_B || code == OP_LINE_W || code == OP_LINE || code == OP_CALL)
+            steps[code] = PatchStep::Look;
+    }
+    return steps;
 }
 
 // Built on first use: the opcode table lives in another file, whose static
 // initialisation need not have run before this file's.
-const std::array<bool, 256>& unassignedCodes() {
-    static const std::array<bool, 256> unassigned = buildUnassigned();
-    return unassigned;
+const std::array<PatchStep, 256>& patchSteps() {
+    static const std::array<PatchStep, 256> steps = buildPatchSteps();
+    return steps;
 }
 
 } // namespace
@@ -37,10 +41,15 @@ int PCode::patchCalls(int firstUser, bool listing) {
     int line = 0;
     // The address words of the direct calls, in code order, noted all at once.
     std::vector<AddressField> patched;
-    const std::array<bool, 256>& unassigned = unassignedCodes();
+    const std::array<PatchStep, 256>& steps = patchSteps();
     for (int k = 0; k < size_;) {
         int code = code_[k];
-        if (unassigned[code]) {
+        const PatchStep step = steps[code];
+        if (step == PatchStep::Skip) {
+            k += stepAt(k);
+            continue;
+        }
+        if (step == PatchStep::Unassigned) {
             callback_printf("OP_? (%d)) @%d\n", code, k + 1);
             ++k;
             continue;
