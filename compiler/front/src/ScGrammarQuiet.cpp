@@ -2,7 +2,130 @@
 // and the actions are those of the traced one, byte for byte, but none of the
 // trace's checks sit in the parser loop. Parser::runGrammar picks it whenever
 // no trace is asked for.
+//
+// It is compiled from a copy of the generated parser (made by the build) with
+// one call after the goto of every reduction. The expression grammar climbs
+// its precedence levels through rules such as `sum: product` without code of
+// their own: each of them pops a symbol, pushes the same value back and goes
+// to the next state. With the lookahead token known (or in states that reduce
+// without one), such a chain of reductions always ends in the same state for
+// the same state below it, state reached and token, and the stack keeps its
+// depth and its values. The call jumps to that end at once, so that every
+// shift, every other reduction and every error happens in the same state as
+// in the traced parser, and with the same messages.
+#include <atomic>
+#include <cstdint>
+
 #define SC_GRAMMAR_QUIET
 #define SCYYDEBUG 0
 #define scyyparse scyyparseQuiet
-#include "ScGrammar.cpp"
+
+static int scChainEnd(int below, int state, int lookahead);
+#define SC_AFTER_GOTO() (yystate = scChainEnd(*yyssp, yystate, yychar))
+
+#include "ScGrammarActions.h"
+#include "ScGrammarChained.cpp"
+
+namespace {
+
+// Stands for "no lookahead read yet" in the chain memo.
+constexpr int kNoToken = YYNTOKENS;
+static_assert(YYNSTATES <= 1024 && kNoToken < 128, "the memo key has 10, 10 and 7 bits");
+
+struct ActionRules {
+    bool runsCode[YYNRULES + 1] = {}; // rules count from 1
+};
+
+constexpr ActionRules makeActionRules() {
+    ActionRules rules;
+    constexpr int withCode[] = {SC_GRAMMAR_ACTION_RULES};
+    for (int rule : withCode)
+        rules.runsCode[rule] = true;
+    return rules;
+}
+
+constexpr ActionRules kActionRules = makeActionRules();
+
+// The rule that Bison reduces by in `state` with `token`, when it is a unit
+// rule that only passes its value on; 0 for anything else (a shift, an error,
+// another rule, or a state that would read the token first).
+int passingRule(int state, int token) {
+    int n = yypact[state];
+    int rule;
+    if (yypact_value_is_default(n)) {
+        rule = yydefact[state];
+    } else {
+        if (token == kNoToken)
+            return 0;
+        n += token;
+        if (n < 0 || YYLAST < n || yycheck[n] != token) {
+            rule = yydefact[state];
+        } else {
+            n = yytable[n];
+            if (n > 0 || yytable_value_is_error(n))
+                return 0;
+            rule = -n;
+        }
+    }
+    return rule > 0 && yyr2[rule] == 1 && !kActionRules.runsCode[rule] ? rule : 0;
+}
+
+// The state after the reduction by `rule` above the state `below`, as the
+// parser's goto computes it.
+int gotoState(int below, int rule) {
+    const int lhs = yyr1[rule] - YYNTOKENS;
+    const int i = yypgoto[lhs] + below;
+    return 0 <= i && i <= YYLAST && yycheck[i] == below ? yytable[i] : yydefgoto[lhs];
+}
+
+int followChain(int below, int state, int token) {
+    // An LR automaton has no cycle of unit reductions; the bound only keeps
+    // a broken table from hanging the compiler.
+    for (int steps = 0; steps < YYNSTATES && state != YYFINAL; ++steps) {
+        const int rule = passingRule(state, token);
+        if (rule == 0)
+            break;
+        state = gotoState(below, rule);
+    }
+    return state;
+}
+
+// The memo: direct-mapped, shared by all parses and threads. The key (27
+// bits) is multiplied by an odd number modulo 2^27, which maps keys one to
+// one: the top 12 bits choose the entry and the other 15 are kept in it as
+// the tag, beside the valid bit and the chain's end. An entry is one word, so
+// a reader sees an old or a new entry, each of them right.
+constexpr int kMemoBits = 12;
+constexpr std::uint32_t kKeyMask = (1u << 27) - 1;
+constexpr std::uint32_t kTagMask = (1u << (27 - kMemoBits)) - 1;
+constexpr std::uint32_t kValid = 1u << (27 - kMemoBits);
+constexpr int kTagShift = 11;
+std::atomic<std::uint32_t> chainMemo[1u << kMemoBits];
+
+} // namespace
+
+static int scChainEnd(int below, int state, int lookahead) {
+    int token;
+    if (lookahead == TOK_SCYYEMPTY)
+        token = kNoToken;
+    else if (lookahead <= TOK_YYEOF)
+        token = YYSYMBOL_YYEOF;
+    else if (lookahead == TOK_SCYYerror)
+        return state; // the parser goes to its error recovery, as it would
+    else
+        token = YYTRANSLATE(lookahead);
+
+    const std::uint32_t key = static_cast<std::uint32_t>(below) |
+                              static_cast<std::uint32_t>(state) << 10 |
+                              static_cast<std::uint32_t>(token) << 20;
+    const std::uint32_t mixed = (key * 0x9E3779B1u) & kKeyMask;
+    const std::uint32_t index = mixed >> (27 - kMemoBits);
+    const std::uint32_t tag = kValid | (mixed & kTagMask);
+    const std::uint32_t entry = chainMemo[index].load(std::memory_order_relaxed);
+    if (entry >> kTagShift == tag)
+        return static_cast<int>(entry & 0x3ff);
+    const int end = followChain(below, state, token);
+    chainMemo[index].store(tag << kTagShift | static_cast<std::uint32_t>(end),
+                           std::memory_order_relaxed);
+    return end;
+}

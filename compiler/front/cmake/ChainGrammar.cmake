@@ -1,0 +1,93 @@
+# Makes the quiet parser's copy of the generated parser and the list of the
+# grammar's rules that run code of their own:
+#   cmake -DIN=ScGrammar.cpp -DOUT=ScGrammarChained.cpp -DRULES=ScGrammarActions.h -P ...
+# The copy differs from the generated file in one place: after the goto of a
+# reduction it calls SC_AFTER_GOTO(), where the quiet parser skips the chains
+# of unit reductions that only pass a value on. The rules with code are the
+# case labels of the action switch. Anything that does not look exactly like
+# the parser this was written for stops the build, so that a different Bison
+# output is never patched in a wrong place.
+cmake_minimum_required(VERSION 3.20)
+
+file(READ "${IN}" text)
+
+function(fail what)
+  message(FATAL_ERROR "${IN}: ${what}; the chain step does not know this parser")
+endfunction()
+
+# The goto of a reduction: the state below (*yyssp) and the new state (yystate)
+# are known, the state is not pushed yet. Kept on its line so that the #line
+# numbers of the generated file stay right.
+set(goto_end
+"    yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == *yyssp
+               ? yytable[yyi]
+               : yydefgoto[yylhs]);
+  }
+
+  goto yynewstate;
+")
+string(FIND "${text}" "${goto_end}" first)
+string(FIND "${text}" "${goto_end}" last REVERSE)
+if(first EQUAL -1)
+  fail("the goto of a reduction is not where it was expected")
+endif()
+if(NOT first EQUAL last)
+  fail("the goto of a reduction appears more than once")
+endif()
+string(REPLACE "  goto yynewstate;\n" "  SC_AFTER_GOTO (); goto yynewstate;\n" hooked "${goto_end}")
+string(REPLACE "${goto_end}" "${hooked}" chained "${text}")
+
+# The same reduction: the default value $$ = $1 is taken before the switch,
+# and nothing but the switch lies between them and the goto.
+foreach(piece
+    "  yyval = yyvsp[1-yylen];\n\n\n  YY_REDUCE_PRINT (yyn);\n  switch (yyn)\n    {\n"
+    "      default: break;\n    }\n"
+    "  YYPOPSTACK (yylen);\n  yylen = 0;\n\n  *++yyvsp = yyval;\n")
+  string(FIND "${text}" "${piece}" at)
+  string(FIND "${text}" "${piece}" at_last REVERSE)
+  if(at EQUAL -1 OR NOT at EQUAL at_last)
+    fail("a piece of the reduction is missing or repeated: ${piece}")
+  endif()
+endforeach()
+
+# The action switch: every rule with a case label runs code.
+string(FIND "${text}" "  switch (yyn)\n    {\n" switch_at)
+string(FIND "${text}" "      default: break;\n    }\n" default_at)
+if(default_at LESS switch_at)
+  fail("the action switch ends before it begins")
+endif()
+math(EXPR length "${default_at} - ${switch_at}")
+string(SUBSTRING "${text}" ${switch_at} ${length} switch_text)
+string(REGEX MATCHALL "\n  case [0-9]+:" labels "${switch_text}")
+set(rules "")
+foreach(label ${labels})
+  string(REGEX REPLACE "\n  case ([0-9]+):" "\\1" number "${label}")
+  list(APPEND rules ${number})
+endforeach()
+list(LENGTH rules count)
+if(count EQUAL 0)
+  fail("the action switch has no cases")
+endif()
+string(REGEX MATCH "\n#define YYNRULES +([0-9]+)\n" nrules "${text}")
+if(NOT nrules)
+  fail("YYNRULES is missing")
+endif()
+set(nrules ${CMAKE_MATCH_1})
+foreach(rule ${rules})
+  if(rule LESS 1 OR rule GREATER nrules)
+    fail("case ${rule} is not a rule")
+  endif()
+endforeach()
+list(JOIN rules ", " rule_list)
+
+file(WRITE "${OUT}.tmp" "${chained}")
+file(WRITE "${RULES}.tmp"
+"// Made by the build from the generated parser: the rules whose reduction
+// runs code (a case of the action switch), ${count} of ${nrules}.
+#pragma once
+#define SC_GRAMMAR_ACTION_RULES ${rule_list}
+")
+# Unchanged outputs keep their time stamps: no needless recompiles.
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(COPY_FILE "${RULES}.tmp" "${RULES}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp" "${RULES}.tmp")
