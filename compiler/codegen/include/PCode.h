@@ -5,6 +5,7 @@
 // direct calls, list prints the program, and the code image writer copies the
 // bytes and the data size.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -145,13 +146,38 @@ class PCode {
     };
 
     int emitOpcodeAt(int opcode, int p);
-    int placeOf(int p) const;
+    int placeOf(int p) const {
+        if (p < 0)
+            return insert_ >= 0 ? insert_ : size_;
+        return p >= size_ ? size_ : p;
+    }
     // Makes room for n bytes at q and shifts what depends on positions;
     // returns false (and fails the emitter) when the buffer cannot grow.
     bool open(int q, int n);
     bool reserve(int64_t needed);
-    int add(const uint8_t* bytes, int n, int p);
-    int addAlignedWord(uint32_t value, int p);
+    int add(const uint8_t* bytes, int n, int p) {
+        int q = placeOf(p);
+        // Most additions are a few bytes at the end, with room for them.
+        if (q == size_ && n <= room_ - size_ && n <= 8 && failure_ == Failure::None) {
+            for (int i = 0; i < n; ++i)
+                code_[q + i] = bytes[i];
+            size_ += n;
+            return q;
+        }
+        return addAt(bytes, n, q);
+    }
+    // The rest of add: q is a place from placeOf.
+    int addAt(const uint8_t* bytes, int n, int q);
+    int addAlignedWord(uint32_t value, int p) {
+        int q = placeOf(p);
+        int pad = (4 - (q & 3)) & 3;
+        uint8_t bytes[7] = {};
+        for (int i = 0; i < 4; ++i)
+            bytes[pad + i] = static_cast<uint8_t>(value >> (8 * i));
+        if (add(bytes, pad + 4, q) < 0)
+            return -1;
+        return q + pad;
+    }
     void shiftAddresses(int q, int n);
     void noteAddressField(int at, int owner);
     // As noteAddressField for each of them (in increasing position), at once.
@@ -162,6 +188,19 @@ class PCode {
     void failMemory();
     void failInternal(const char* text);
     uint32_t wordAt(int at) const;
+    // The length of the instruction at k (0 <= k < size_) for the walks over
+    // the code, at least 1: PCodeInstructionLength without its range checks.
+    int stepAt(int k) const {
+        const int rule = kPCodeLengths[code_[k]];
+        int64_t end;
+        if (rule > 0)
+            end = int64_t{k} + rule;
+        else if (rule < 0)
+            end = int64_t{PCodeWordPosition(k)} - rule;
+        else
+            return std::max(PCodeStoredInstructionLength(code_, size_, k), 1);
+        return static_cast<int>((end < size_ ? end : int64_t{size_}) - k);
+    }
     void putWord(int at, uint32_t value);
 
     uint8_t* code_ = nullptr;

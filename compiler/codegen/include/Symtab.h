@@ -67,10 +67,7 @@ class Symtab {
     // Calls f(entry) for each entry of one block, newest first (f may not
     // change the table).
     template <class F> void forEachInBlock(int block, F f) const {
-        auto it = blockHeads_.find(block);
-        if (it == blockHeads_.end())
-            return;
-        for (SymtabEntry* e = it->second; e; e = e->blockNext_)
+        for (SymtabEntry* e = blockHead(block); e; e = e->blockNext_)
             f(e);
     }
 
@@ -90,6 +87,16 @@ class Symtab {
     bool debugSymbols() const { return debug_; }
 
   private:
+    // The newest entry of the block, or none.
+    SymtabEntry* blockHead(int block) const {
+        if (block >= 0 && static_cast<size_t>(block) < blockHeads_.size())
+            return blockHeads_[static_cast<size_t>(block)];
+        auto it = otherBlockHeads_.find(block);
+        return it == otherBlockHeads_.end() ? nullptr : it->second;
+    }
+    // The place of that head, made when the block has none.
+    SymtabEntry*& blockHeadSlot(int block);
+    void clearBlockHead(int block);
     void linkToBlock(SymtabEntry* e);
     void unlinkFromBlock(SymtabEntry* e);
     // The index has a hash of its own: names that differ only in their digits
@@ -113,8 +120,11 @@ class Symtab {
     int indexShift_ = 0;
 
     SymtabEntry* buckets_[kBuckets] = {};
-    // The newest entry of each block that has entries.
-    std::unordered_map<int, SymtabEntry*> blockHeads_;
+    // The newest entry of each block that has entries (none for the others):
+    // blocks are nesting depths, so the low numbers are looked up directly.
+    static constexpr int kDirectBlocks = 256;
+    std::vector<SymtabEntry*> blockHeads_ = std::vector<SymtabEntry*>(kDirectBlocks, nullptr);
+    std::unordered_map<int, SymtabEntry*> otherBlockHeads_;
     int count_ = 0;
     int nextSerial_ = 1;
     int line_ = 0;

@@ -1,6 +1,7 @@
 #include "PCode.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,24 @@ int shortFormOf(int code) {
 }
 
 const std::string kNoName;
+
+// How emitIntOperand encodes the operand of each opcode, worked out once
+// instead of by a chain of comparisons for every operand.
+struct OperandForms {
+    std::array<bool, 256> alignedWord{};
+    std::array<int16_t, 256> shortForm{};
+};
+
+OperandForms buildOperandForms() {
+    OperandForms forms;
+    for (int code = 0; code < 256; ++code) {
+        forms.alignedWord[code] = takesAlignedWord(code);
+        forms.shortForm[code] = static_cast<int16_t>(shortFormOf(code));
+    }
+    return forms;
+}
+
+const OperandForms kOperandForms = buildOperandForms();
 
 } // namespace
 
@@ -112,12 +131,6 @@ bool PCode::reserve(int64_t needed) {
     return true;
 }
 
-int PCode::placeOf(int p) const {
-    if (p < 0)
-        return insert_ >= 0 ? insert_ : size_;
-    return p >= size_ ? size_ : p;
-}
-
 bool PCode::open(int q, int n) {
     if (failed())
         return false;
@@ -135,33 +148,19 @@ bool PCode::open(int q, int n) {
     return true;
 }
 
-int PCode::add(const uint8_t* bytes, int n, int p) {
-    int q = placeOf(p);
-    // Most additions are a few bytes at the end, with room for them.
-    if (q == size_ && n <= room_ - size_ && n <= 8 && !failed()) {
-        for (int i = 0; i < n; ++i)
-            code_[q + i] = bytes[i];
-        size_ += n;
-        return q;
-    }
+int PCode::addAt(const uint8_t* bytes, int n, int q) {
     if (!open(q, n))
         return -1;
     std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
     return q;
 }
 
-int PCode::addAlignedWord(uint32_t value, int p) {
-    int q = placeOf(p);
-    int pad = (4 - (q & 3)) & 3;
-    uint8_t bytes[7] = {};
-    for (int i = 0; i < 4; ++i)
-        bytes[pad + i] = static_cast<uint8_t>(value >> (8 * i));
-    if (add(bytes, pad + 4, q) < 0)
-        return -1;
-    return q + pad;
-}
-
 uint32_t PCode::wordAt(int at) const {
+    if (at >= 0 && at <= size_ - 4) {
+        const uint8_t* b = code_ + at;
+        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         if (at + i >= 0 && at + i < size_)
@@ -178,6 +177,9 @@ void PCode::putWord(int at, uint32_t value) {
 // Absolute addresses under insertion ----------------------------------------
 
 size_t PCode::fieldIndex(int at) const {
+    // Most fields are noted, and most insertions made, behind every field.
+    if (addressFields_.empty() || addressFields_.back().at < at)
+        return addressFields_.size();
     auto it = std::lower_bound(addressFields_.begin(), addressFields_.end(), at,
                                [](const AddressField& f, int pos) { return f.at < pos; });
     return static_cast<size_t>(it - addressFields_.begin());
@@ -310,7 +312,7 @@ int PCode::emitIntOperand(int32_t value, int p) {
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
 
-    int shortForm = shortFormOf(prev);
+    int shortForm = prev >= 0 ? kOperandForms.shortForm[prev] : -1;
     if (shortForm >= 0 && value >= -128 && value <= 127) {
         int at = add(bytes, 1, q);
         if (at >= 0)
@@ -324,7 +326,7 @@ int PCode::emitIntOperand(int32_t value, int p) {
             code_[q - 1] = n == 1 ? OP_LINE_B : OP_LINE_W;
         return at;
     }
-    if (prev >= 0 && takesAlignedWord(prev)) {
+    if (prev >= 0 && kOperandForms.alignedWord[prev]) {
         int at = addAlignedWord(static_cast<uint32_t>(value), q);
         if (at >= 0 && PCodeHasAddressWord(prev))
             noteAddressField(at, q - 1);
@@ -431,7 +433,7 @@ void PCode::resolveJumps(int from, int label, int target) {
                 noteAddressField(at, k);
             }
         }
-        k += std::max(PCodeInstructionLength(code_, size_, k), 1);
+        k += stepAt(k);
     }
 }
 

@@ -1,5 +1,6 @@
 // The two walks over the finished program: the call patch-up and the listing.
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "PCode.h"
@@ -8,6 +9,31 @@
 
 using sctext::appendf;
 
+namespace {
+
+// What the call patch-up does with each code: most codes it only steps over.
+enum class PatchStep : uint8_t { Skip, Unassigned, Look };
+
+std::array<PatchStep, 256> buildPatchSteps() {
+    std::array<PatchStep, 256> steps{};
+    for (int code = 0; code < 256; ++code) {
+        if (PCodeOpInfoOf(static_cast<uint8_t>(code)).layout == PCodeLayout::Unassigned)
+            steps[code] = PatchStep::Unassigned;
+        else if (code == OP_LINE_B || code == OP_LINE_W || code == OP_LINE || code == OP_CALL)
+            steps[code] = PatchStep::Look;
+    }
+    return steps;
+}
+
+// Built on first use: the opcode table lives in another file, whose static
+// initialisation need not have run before this file's.
+const std::array<PatchStep, 256>& patchSteps() {
+    static const std::array<PatchStep, 256> steps = buildPatchSteps();
+    return steps;
+}
+
+} // namespace
+
 int PCode::patchCalls(int firstUser, bool listing) {
     if (failed())
         return 1;
@@ -15,10 +41,15 @@ int PCode::patchCalls(int firstUser, bool listing) {
     int line = 0;
     // The address words of the direct calls, in code order, noted all at once.
     std::vector<AddressField> patched;
+    const std::array<PatchStep, 256>& steps = patchSteps();
     for (int k = 0; k < size_;) {
         int code = code_[k];
-        const PCodeOpInfo& info = PCodeOpInfoOf(static_cast<uint8_t>(code));
-        if (info.layout == PCodeLayout::Unassigned) {
+        const PatchStep step = steps[code];
+        if (step == PatchStep::Skip) {
+            k += stepAt(k);
+            continue;
+        }
+        if (step == PatchStep::Unassigned) {
             callback_printf("OP_? (%d)) @%d\n", code, k + 1);
             ++k;
             continue;
@@ -78,7 +109,7 @@ int PCode::patchCalls(int firstUser, bool listing) {
         default:
             break;
         }
-        k += std::max(PCodeInstructionLength(code_, size_, k), 1);
+        k += stepAt(k);
     }
     noteAddressFields(patched);
     return 0;

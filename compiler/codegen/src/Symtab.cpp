@@ -130,8 +130,21 @@ void Symtab::growIndex() {
     index_.swap(grown);
 }
 
+SymtabEntry*& Symtab::blockHeadSlot(int block) {
+    if (block >= 0 && static_cast<size_t>(block) < blockHeads_.size())
+        return blockHeads_[static_cast<size_t>(block)];
+    return otherBlockHeads_[block];
+}
+
+void Symtab::clearBlockHead(int block) {
+    if (block >= 0 && static_cast<size_t>(block) < blockHeads_.size())
+        blockHeads_[static_cast<size_t>(block)] = nullptr;
+    else
+        otherBlockHeads_.erase(block);
+}
+
 void Symtab::linkToBlock(SymtabEntry* e) {
-    SymtabEntry*& head = blockHeads_[e->block_];
+    SymtabEntry*& head = blockHeadSlot(e->block_);
     e->blockPrev_ = nullptr;
     e->blockNext_ = head;
     if (head)
@@ -144,21 +157,19 @@ void Symtab::unlinkFromBlock(SymtabEntry* e) {
         e->blockNext_->blockPrev_ = e->blockPrev_;
     if (e->blockPrev_) {
         e->blockPrev_->blockNext_ = e->blockNext_;
-    } else if (auto it = blockHeads_.find(e->block_); it != blockHeads_.end()) {
+    } else if (blockHead(e->block_)) {
+        // e is the head of its block.
         if (e->blockNext_)
-            it->second = e->blockNext_;
+            blockHeadSlot(e->block_) = e->blockNext_;
         else
-            blockHeads_.erase(it);
+            clearBlockHead(e->block_);
     }
     e->blockNext_ = e->blockPrev_ = nullptr;
 }
 
 std::vector<SymtabEntry*> Symtab::entriesOfBlock(int block) const {
     std::vector<SymtabEntry*> entries;
-    auto it = blockHeads_.find(block);
-    if (it == blockHeads_.end())
-        return entries;
-    for (SymtabEntry* e = it->second; e; e = e->blockNext_)
+    for (SymtabEntry* e = blockHead(block); e; e = e->blockNext_)
         entries.push_back(e);
     // Bucket by bucket, and within a bucket in chain order (newest first).
     std::sort(entries.begin(), entries.end(), [](const SymtabEntry* a, const SymtabEntry* b) {
@@ -184,11 +195,10 @@ void Symtab::dropBlock(int block) {
         }
         sctext::emit(trace);
     }
-    auto it = blockHeads_.find(block);
-    if (it == blockHeads_.end())
+    SymtabEntry* e = blockHead(block);
+    if (!e)
         return;
-    SymtabEntry* e = it->second;
-    blockHeads_.erase(it);
+    clearBlockHead(block);
     while (e) {
         SymtabEntry* next = e->blockNext_;
         // The newest entries of a bucket come first: those of the innermost
