@@ -62,6 +62,13 @@ class Input {
         return {reinterpret_cast<const char*>(start), static_cast<size_t>(pos_ - start)};
     }
 
+    // The unread part of the buffer, up to where next() leaves its fast path:
+    // the lexer scans whole tokens in it and then moves the read position.
+    const unsigned char* cursor() const { return pos_; }
+    const unsigned char* limit() const { return limit_; }
+    // Moves the read position to p, between cursor() and limit().
+    void advanceTo(const unsigned char* p) { pos_ = p; }
+
   protected:
     const unsigned char* pos_ = nullptr;
     const unsigned char* limit_ = nullptr;

@@ -468,6 +468,10 @@ class Parser {
     // Lexer.
     int scanIdentifier(int first, ScValue* value, bool internalName, bool* marker);
     int scanNumber(int first, ScValue* value);
+    // The token of a name read whole from the buffer (no internal blank).
+    int identifierToken(std::string_view name, ScValue* value, bool* marker);
+    // The token of a decimal integer read whole from the buffer.
+    int decimalToken(std::string_view digits, ScValue* value);
     int scanCharConst(int quote, ScValue* value);
     int scanString(ScValue* value);
     int readEscape(int* character);

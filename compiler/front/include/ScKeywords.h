@@ -45,5 +45,10 @@ class ScKeywordTable {
     // For each first byte, bit n set when a word of that byte and length n
     // (below 32) is in the table: most names are ruled out without hashing.
     std::array<uint32_t, 256> lengths_{};
+    // The rows grouped by first byte, in table order within a group: the
+    // group of byte b is byFirst_[firstStart_[b]] to byFirst_[firstStart_[b + 1]].
+    std::array<uint8_t, kRows> byFirst_{};
+    std::array<uint8_t, 257> firstStart_{};
+    std::array<uint8_t, kRows> rowLength_{};
     bool built_ = false;
 };

@@ -1,9 +1,11 @@
 // Parser::nextToken and its scanners: blanks, comments, identifiers and
 // keywords, numbers, character and string literals, operators.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "Parser.h"
 #include "ScChars.h"
@@ -11,6 +13,7 @@
 #include "ScMessages.h"
 #include "ScOptions.h"
 #include "ScTypeCode.h"
+#include "Symtab.h"
 
 namespace {
 
@@ -19,7 +22,30 @@ inline bool skippedBetweenTokens(int c) {
     return static_cast<signed char>(c) <= 32;
 }
 
+// The bytes that go on a name, looked up in one step on the fast path.
+constexpr std::array<bool, 256> kInNameTable = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<size_t>(c)] = scInName(c);
+    return table;
+}();
+
+// Operator characters that never start a longer token (no doubled or
+// "=" form, no comment, literal or directive): each is a token of its own.
+constexpr std::array<bool, 256> kLoneOperatorTable = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("(){}[];,:?~"))
+        table[c] = true;
+    return table;
+}();
+
 } // namespace
+
+// Stamps the symbol table with the line of the token being read.
+void Parser::storeTokenPosition() {
+    if (symtab_)
+        symtab_->setCurrentPosition(line_, 0);
+}
 
 int Parser::nextToken(ScValue* value) {
     value->text = ScText();
@@ -31,6 +57,58 @@ int Parser::nextToken(ScValue* value) {
     // gets a blank in front of its text.
     bool internalName = false;
     for (;;) {
+        // Fast path over the buffer: blanks, then a name or a decimal integer
+        // that ends inside it. Anything else, and a token that reaches the
+        // limit, goes the character-by-character way below.
+        {
+            const unsigned char* p = in->cursor();
+            const unsigned char* limit = in->limit();
+            int lines = 0;
+            while (p < limit && skippedBetweenTokens(*p)) {
+                lines += *p == '\n';
+                ++p;
+            }
+            line_ += lines;
+            in->advanceTo(p);
+            if (p < limit && !internalName) {
+                int first = *p;
+                const unsigned char* q = p + 1;
+                if (kLoneOperatorTable[static_cast<size_t>(first)]) {
+                    in->advanceTo(q);
+                    storeTokenPosition();
+                    return first;
+                }
+                if (scStartsName(first)) {
+                    while (q < limit && kInNameTable[*q])
+                        ++q;
+                    if (q < limit) {
+                        in->advanceTo(q);
+                        storeTokenPosition();
+                        bool marker = false;
+                        int token =
+                            identifierToken(std::string_view(reinterpret_cast<const char*>(p),
+                                                             static_cast<size_t>(q - p)),
+                                            value, &marker);
+                        if (!marker)
+                            return token;
+                        internalName = true;
+                        continue;
+                    }
+                } else if (scIsDigit(first)) {
+                    while (q < limit && scIsDigit(*q))
+                        ++q;
+                    // A dot, an exponent or a hexadecimal prefix needs the full scanner.
+                    if (q < limit && *q != '.' && *q != 'e' && *q != 'E' && *q != 'x' &&
+                        *q != 'X') {
+                        in->advanceTo(q);
+                        storeTokenPosition();
+                        return decimalToken(std::string_view(reinterpret_cast<const char*>(p),
+                                                             static_cast<size_t>(q - p)),
+                                            value);
+                    }
+                }
+            }
+        }
         int c = in->next();
         if (c == '\n') {
             ++line_;
@@ -224,21 +302,45 @@ int Parser::scanIdentifier(int first, ScValue* value, bool internalName, bool* m
     }
     if (tooLong) {
         error("%s", kMsgIdentifierTooLong);
-        text.clear();
         return T_ERROR;
     }
-    int token = keywords_.lookup(text);
+    return identifierToken(text, value, marker);
+}
+
+int Parser::identifierToken(std::string_view name, ScValue* value, bool* marker) {
+    if (name.size() > static_cast<size_t>(kMaxNameLength)) {
+        error("%s", kMsgIdentifierTooLong);
+        return T_ERROR;
+    }
+    int token = keywords_.lookup(name);
     if (token == ScKeywordTable::kInternalMarker) {
         *marker = true;
-        text.clear();
         return 0;
     }
-    if (token > 0) {
-        text.clear();
+    if (token > 0)
         return token;
-    }
-    value->text = texts_.keep(text);
+    value->text = texts_.keep(name);
     return T_IDENT;
+}
+
+int Parser::decimalToken(std::string_view digits, ScValue* value) {
+    if (digits.size() > static_cast<size_t>(kMaxNumberLength)) {
+        error("%s", kMsgNumberTooLong);
+        return T_ERROR;
+    }
+    // The bit pattern of the value, as for hexadecimal literals; values
+    // beyond 32 bits are refused rather than cut.
+    uint64_t v = 0;
+    for (char ch : digits) {
+        v = v * 10 + static_cast<uint64_t>(ch - '0');
+        if (v > 0xFFFFFFFFu) {
+            error("%s", kMsgIntegerTooLarge);
+            return T_ERROR;
+        }
+    }
+    value->constant.ival = static_cast<int32_t>(static_cast<uint32_t>(v));
+    value->constant.type = kTypeInt;
+    return T_INT_CONST;
 }
 
 int Parser::scanNumber(int first, ScValue* value) {
@@ -267,19 +369,7 @@ int Parser::scanNumber(int first, ScValue* value) {
             error("%s", kMsgNumberTooLong);
             return static_cast<int>(T_ERROR);
         }
-        // The bit pattern of the value, as for hexadecimal literals; values
-        // beyond 32 bits are refused rather than cut.
-        uint64_t v = 0;
-        for (char ch : text) {
-            v = v * 10 + static_cast<uint64_t>(ch - '0');
-            if (v > 0xFFFFFFFFu) {
-                error("%s", kMsgIntegerTooLarge);
-                return static_cast<int>(T_ERROR);
-            }
-        }
-        value->constant.ival = static_cast<int32_t>(static_cast<uint32_t>(v));
-        value->constant.type = kTypeInt;
-        return static_cast<int>(T_INT_CONST);
+        return decimalToken(text, value);
     };
 
     bool floating = false;

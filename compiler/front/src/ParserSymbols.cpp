@@ -4,11 +4,6 @@
 #include "ScFrontMessages.h"
 #include "Symtab.h"
 
-void Parser::storeTokenPosition() {
-    if (symtab_)
-        symtab_->setCurrentPosition(line_, 0);
-}
-
 SymtabEntry* Parser::lookupVisible(const char* name) const {
     return name ? lookupVisible(std::string_view(name)) : nullptr;
 }

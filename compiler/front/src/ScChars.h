@@ -2,7 +2,7 @@
 // whatever the process locale is.
 #pragma once
 
-inline bool scIsDigit(int c) {
+constexpr bool scIsDigit(int c) {
     return c >= '0' && c <= '9';
 }
 inline bool scIsOctal(int c) {
@@ -18,13 +18,13 @@ inline int scHexValue(int c) {
         return c - 'a' + 10;
     return c - 'A' + 10;
 }
-inline bool scIsLetter(int c) {
+constexpr bool scIsLetter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 inline bool scStartsName(int c) {
     return scIsLetter(c) || c == '_';
 }
-inline bool scInName(int c) {
+constexpr bool scInName(int c) {
     return scIsLetter(c) || scIsDigit(c) || c == '_';
 }
 // isspace in the C locale.

@@ -1,5 +1,7 @@
 #include "ScKeywords.h"
 
+#include <cstring>
+
 #include "ScTokens.h"
 
 namespace {
@@ -124,6 +126,19 @@ void ScKeywordTable::build() {
             slot = (slot + 1) % kSlots;
         slots_[slot] = Slot{row, h, kKeywords[row].word};
     }
+    firstStart_.fill(0);
+    for (int row = 0; row < kRows; ++row) {
+        std::string_view word = kKeywords[row].word;
+        rowLength_[row] = static_cast<uint8_t>(word.size());
+        ++firstStart_[static_cast<unsigned char>(word[0]) + 1];
+    }
+    for (size_t b = 1; b < firstStart_.size(); ++b)
+        firstStart_[b] = static_cast<uint8_t>(firstStart_[b] + firstStart_[b - 1]);
+    std::array<uint8_t, 256> fill{};
+    for (int row = 0; row < kRows; ++row) {
+        auto b = static_cast<unsigned char>(kKeywords[row].word[0]);
+        byFirst_[firstStart_[b] + fill[b]++] = static_cast<uint8_t>(row);
+    }
     built_ = true;
 }
 
@@ -133,12 +148,16 @@ int ScKeywordTable::lookup(std::string_view word) const {
     if (word.empty() ||
         (word.size() < 32 && !(lengths_[static_cast<unsigned char>(word[0])] >> word.size() & 1)))
         return 0;
-    uint32_t h = hash(word);
-    for (int slot = static_cast<int>(h % kSlots); slots_[slot].row >= 0;
-         slot = (slot + 1) % kSlots) {
-        const Slot& s = slots_[slot];
-        if (s.hash == h && word == s.word)
-            return kKeywords[s.row].token;
+    // The few rows of the same first byte, compared by length and last byte,
+    // then by the bytes between.
+    auto b = static_cast<unsigned char>(word[0]);
+    size_t last = word.size() - 1;
+    for (int i = firstStart_[b]; i < firstStart_[b + 1]; ++i) {
+        int row = byFirst_[i];
+        const char* candidate = kKeywords[row].word;
+        if (rowLength_[row] == word.size() && candidate[last] == word[last] &&
+            std::memcmp(candidate + 1, word.data() + 1, last) == 0)
+            return kKeywords[row].token;
     }
     return 0;
 }

@@ -101,6 +101,21 @@ TEST_P(TokenTable, ScansTokensAndValues) {
     EXPECT_EQ(got.messages, c.messages);
 }
 
+// With a blank after the source, tokens end inside the buffer and names,
+// numbers and single operators are scanned from it in one go; the result is
+// the same as at the end of the input.
+TEST_P(TokenTable, ScansTheSameWithABlankAfter) {
+    const TokenCase& c = GetParam();
+    LexResult atEnd = lexAll(c.source);
+    LexResult inside = lexAll(std::string(c.source) + " ");
+    ASSERT_EQ(describe(inside.tokens), describe(atEnd.tokens));
+    for (size_t i = 0; i < atEnd.tokens.size(); ++i) {
+        EXPECT_EQ(inside.tokens[i].text, atEnd.tokens[i].text) << "token " << i;
+        EXPECT_EQ(inside.tokens[i].constant.type, atEnd.tokens[i].constant.type) << "token " << i;
+    }
+    EXPECT_EQ(inside.messages, atEnd.messages);
+}
+
 constexpr const char* kFrame = "Error ((null), line 1): ";
 
 std::string errorLine(const char* message) {
@@ -373,6 +388,21 @@ TEST(KeywordTable, HashesAndPlacesEveryRow) {
     EXPECT_EQ(table.lookup("__internal"), ScKeywordTable::kInternalMarker);
     EXPECT_EQ(table.lookup("short"), T_RESERVED);
     EXPECT_EQ(table.lookup("Int"), 0);
+    // Every row is found by its word (the first of a repeated word wins, both
+    // are reserved); a word that differs from a keyword in one byte, or has
+    // one more, is not a keyword.
+    for (const ScKeyword& row : rows) {
+        std::string word = row.word;
+        EXPECT_EQ(table.lookup(word), row.token) << word;
+        for (size_t i = 0; i < word.size(); ++i) {
+            std::string other = word;
+            other[i] = other[i] == 'Q' ? 'R' : 'Q';
+            EXPECT_EQ(table.lookup(other), 0) << other;
+        }
+        EXPECT_EQ(table.lookup(word + "x"), 0) << word;
+    }
+    EXPECT_EQ(table.lookup("swatch"), 0);
+    EXPECT_EQ(table.lookup("switcH"), 0);
     table.release();
     EXPECT_EQ(table.lookup("int"), 0);
 }
