@@ -14,6 +14,9 @@ struct ErrorText {
     const char* text;
 };
 
+// The texts host applications receive from RP1210_GetErrorMsg, byte for byte
+// as they expect them; 204 to 206 send the reader to the published RP1210
+// document that defines the INI file's layout.
 const ErrorText kErrorTexts[] = {
     {128, "RP1210 32 bit DLL was not initialized."},
     {129, "The client identifier is not recognized as a valid connection handle."},

@@ -253,10 +253,10 @@ TEST(Hooks, UnknownHookTextIsRefusedOnStandardOutput) {
 }
 
 TEST(Hooks, TracesAtHookVerbosity) {
-    CompileSpec spec;
-    spec.source = "envvar { int level; }\non start { }\non Timer \"t\" { }\n";
-    spec.hookVerbosity = 3;
-    Compiled r = compile(spec);
+    CompileJob job;
+    job.source = "envvar { int level; }\non start { }\non Timer \"t\" { }\n";
+    job.hookVerbosity = 3;
+    Compiled r = compile(job);
     ASSERT_EQ(r.result, 0) << r.messages;
     const ScScriptTrigger* start = r.section(kSectionOnStart, "start");
     ASSERT_NE(start, nullptr);

@@ -14,16 +14,16 @@ TEST(Pipeline, NeedsASourcePath) {
 }
 
 TEST(Pipeline, AFailedDatabaseEndsTheCompilation) {
-    CompileSpec spec;
-    spec.source = "on start { }";
-    spec.verbosity = 1;
-    spec.databases = {database("body.dbc"), database("missing.dbc"), database("other.dbc")};
+    CompileJob job;
+    job.source = "on start { }";
+    job.verbosity = 1;
+    job.databases = {database("body.dbc"), database("missing.dbc"), database("other.dbc")};
     PCode pcode;
     ScParser parser;
     SourceFolder folder;
-    std::string path = folder.write("script.q", spec.source);
+    std::string path = folder.write("script.q", job.source);
     MessageCapture capture;
-    EXPECT_NE(ScLoadAndCompile(parser, pcode, spec.databases, 1, path, nullptr), 0);
+    EXPECT_NE(ScLoadAndCompile(parser, pcode, job.databases, 1, path, nullptr), 0);
     const std::string body = dataPath("body.dbc"), missing = dataPath("missing.dbc");
     EXPECT_EQ(capture.str(), "Reading DBC file '" + body + "'.\nReading DBC file '" + missing +
                                  "'.\nError: Reading DBC file '" + missing + "' failed\n");
@@ -35,16 +35,16 @@ TEST(Pipeline, AFailedDatabaseEndsTheCompilation) {
 }
 
 TEST(Pipeline, ProgressAndListingsByVerbosity) {
-    CompileSpec spec;
-    spec.source = "on start { }\n";
-    spec.databases = {database("body.dbc", "ecu")};
+    CompileJob job;
+    job.source = "on start { }\n";
+    job.databases = {database("body.dbc", "ecu")};
 
-    Compiled quiet = compile(spec);
+    Compiled quiet = compile(job);
     ASSERT_EQ(quiet.result, 0) << quiet.messages;
     EXPECT_EQ(quiet.messages, "");
 
-    spec.verbosity = 1;
-    Compiled one = compile(spec);
+    job.verbosity = 1;
+    Compiled one = compile(job);
     ASSERT_EQ(one.result, 0);
     const std::string reading = "Reading DBC file '" + dataPath("body.dbc") +
                                 "'.\nReading file 'script.q' ... \n"
@@ -56,8 +56,8 @@ TEST(Pipeline, ProgressAndListingsByVerbosity) {
     EXPECT_EQ(one.messages.find('\n', start) + 1, one.messages.size());
     EXPECT_EQ(one.messages.find("Symbol Table:"), std::string::npos);
 
-    spec.verbosity = 2;
-    Compiled two = compile(spec);
+    job.verbosity = 2;
+    Compiled two = compile(job);
     ASSERT_EQ(two.result, 0);
     const size_t symbols = two.messages.find("Symbol Table:\n");
     const size_t code = two.messages.find("\nPCode:\n");
@@ -84,10 +84,10 @@ TEST(Pipeline, ProgressAndListingsByVerbosity) {
 }
 
 TEST(Pipeline, FailedParseStillListsTheSections) {
-    CompileSpec spec;
-    spec.source = "on start { }\non stop { int x; x = ; }\n";
-    spec.verbosity = 2;
-    Compiled r = compile(spec);
+    CompileJob job;
+    job.source = "on start { }\non stop { int x; x = ; }\n";
+    job.verbosity = 2;
+    Compiled r = compile(job);
     EXPECT_NE(r.result, 0);
     EXPECT_NE(r.messages.find("Error (script.q, line 2): syntax error"), std::string::npos);
     EXPECT_NE(r.messages.find("ON_STOP      'stop'"), std::string::npos);
@@ -97,26 +97,26 @@ TEST(Pipeline, FailedParseStillListsTheSections) {
 }
 
 TEST(Pipeline, BadConstantsEndTheCompilationBeforeTheSource) {
-    CompileSpec spec;
-    spec.source = "on start { }\n";
-    spec.verbosity = 1;
-    spec.constants = "variables {\n  const int X = 1 2;\n}\n";
-    Compiled r = compile(spec);
+    CompileJob job;
+    job.source = "on start { }\n";
+    job.verbosity = 1;
+    job.constants = "variables {\n  const int X = 1 2;\n}\n";
+    Compiled r = compile(job);
     EXPECT_NE(r.result, 0);
     EXPECT_TRUE(r.messages.ends_with("Bad syntax among command line constants.\n")) << r.messages;
     EXPECT_EQ(r.messages.find("Reading file"), std::string::npos);
 }
 
 TEST(Pipeline, MessageTypeProblemsFromTheDatabases) {
-    CompileSpec spec;
-    spec.source = "on start { }\n";
-    spec.databases = {database("badfloat.dbc")};
-    Compiled bad = compile(spec);
+    CompileJob job;
+    job.source = "on start { }\n";
+    job.databases = {database("badfloat.dbc")};
+    Compiled bad = compile(job);
     EXPECT_EQ(bad.result, -1);
     EXPECT_EQ(bad.messages, "Error: Bad size for floating point signal.\n");
 
-    spec.databases = {database("body.dbc"), database("other.dbc", "gw")};
-    Compiled twice = compile(spec);
+    job.databases = {database("body.dbc"), database("other.dbc", "gw")};
+    Compiled twice = compile(job);
     EXPECT_EQ(twice.result, 0);
     EXPECT_EQ(twice.messages, "Warning: Removing duplicated CanMessage name 'Status'.\n"
                               "         Use a database qualifier to access this type from "
@@ -140,13 +140,13 @@ TEST(Pipeline, FilesReadNewestFirst) {
 
 // Every counter and table starts afresh with each compilation.
 TEST(Pipeline, TwoCompilationsInOneProcessAgree) {
-    CompileSpec spec;
-    spec.source = "on action \"a\" { }\non action \"b\" { }\nenvvar { int level; }\n"
-                  "on start { }\n";
-    spec.databases = {database("body.dbc", "ecu")};
-    spec.verbosity = 2;
-    Compiled first = compile(spec);
-    Compiled second = compile(spec);
+    CompileJob job;
+    job.source = "on action \"a\" { }\non action \"b\" { }\nenvvar { int level; }\n"
+                 "on start { }\n";
+    job.databases = {database("body.dbc", "ecu")};
+    job.verbosity = 2;
+    Compiled first = compile(job);
+    Compiled second = compile(job);
     ASSERT_EQ(first.result, 0) << first.messages;
     ASSERT_EQ(second.result, 0);
     EXPECT_EQ(first.messages, second.messages);

@@ -87,10 +87,10 @@ TEST(Prelude, EveryBuiltinResolvesToItsNumber) {
         if (!envvars.empty())
             source += "envvar {\n" + envvars + "}\n";
         source += "on start {\n  " + call + "\n}\n";
-        CompileSpec spec;
-        spec.source = source;
-        spec.lineNumbers = false;
-        Compiled r = compile(spec);
+        CompileJob job;
+        job.source = source;
+        job.lineNumbers = false;
+        Compiled r = compile(job);
         ASSERT_EQ(r.result, 0) << source << r.messages;
         const ScScriptTrigger* start = r.section(kSectionOnStart, "start");
         ASSERT_NE(start, nullptr);

@@ -17,12 +17,12 @@ class ScriptCode : public ::testing::Test {
   protected:
     Compiled build(const std::string& source,
                    std::vector<ScDatabaseEntry> databases = {database("body.dbc", "ecu")}) {
-        CompileSpec spec;
-        spec.source = source;
-        spec.databases = std::move(databases);
-        spec.lineNumbers = false;
-        spec.verbosity = 1;
-        Compiled r = compile(spec);
+        CompileJob job;
+        job.source = source;
+        job.databases = std::move(databases);
+        job.lineNumbers = false;
+        job.verbosity = 1;
+        Compiled r = compile(job);
         EXPECT_EQ(r.result, 0) << r.messages;
         return r;
     }
@@ -76,11 +76,11 @@ TEST_F(ScriptCode, LoadsScaleAfterTheTaggedLoad) {
 }
 
 TEST_F(ScriptCode, FactorZeroNeverDivides) {
-    CompileSpec spec;
-    spec.source = "on CanMessage Engine {\n  this.Torque.Phys = 7;\n}\n";
-    spec.databases = {database("body.dbc")};
-    spec.lineNumbers = false;
-    Compiled r = compile(spec);
+    CompileJob job;
+    job.source = "on CanMessage Engine {\n  this.Torque.Phys = 7;\n}\n";
+    job.databases = {database("body.dbc")};
+    job.lineNumbers = false;
+    Compiled r = compile(job);
     ASSERT_EQ(r.result, 0) << r.messages;
     EXPECT_EQ(r.messages, "Warning (script.q, line 2): Signal 'Torque' has factor 0: the value "
                           "is stored without division.\n");
@@ -205,9 +205,9 @@ TEST_F(ScriptCode, ThisOfEachHookKind) {
 }
 
 TEST_F(ScriptCode, ExceptionDataIsReadOnly) {
-    CompileSpec spec;
-    spec.source = "on exception { this.line = 1; }\n";
-    Compiled r = compile(spec);
+    CompileJob job;
+    job.source = "on exception { this.line = 1; }\n";
+    Compiled r = compile(job);
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.messages, "Error (script.q, line 1): Constants are not allowed as lvalues.\n");
 }

@@ -125,7 +125,7 @@ struct Compiled {
     }
 };
 
-struct CompileSpec {
+struct CompileJob {
     std::string source;
     std::vector<ScDatabaseEntry> databases;
     int verbosity = 0;
@@ -150,21 +150,21 @@ inline ScDatabaseEntry database(const char* file, const char* logicName = nullpt
     return e;
 }
 
-inline Compiled compile(const CompileSpec& spec) {
+inline Compiled compile(const CompileJob& job) {
     SourceFolder folder;
-    std::string path = folder.write("script.q", spec.source);
+    std::string path = folder.write("script.q", job.source);
     ScOptions options;
-    options.lineNumbers = spec.lineNumbers;
+    options.lineNumbers = job.lineNumbers;
     PCode pcode;
     ScParser parser;
     parser.setOptions(&options);
-    parser.setVerbosity(spec.hookVerbosity);
+    parser.setVerbosity(job.hookVerbosity);
     Compiled c;
     MessageCapture capture;
     testing::internal::CaptureStdout();
-    std::string constants = spec.constants;
-    c.result = ScLoadAndCompile(parser, pcode, spec.databases, spec.verbosity, path,
-                                spec.constants.empty() ? nullptr : &constants);
+    std::string constants = job.constants;
+    c.result = ScLoadAndCompile(parser, pcode, job.databases, job.verbosity, path,
+                                job.constants.empty() ? nullptr : &constants);
     c.out = testing::internal::GetCapturedStdout();
     c.messages = capture.str();
     c.sections = parser.sections();
@@ -180,7 +180,7 @@ inline Compiled compile(const CompileSpec& spec) {
 }
 
 inline Compiled compile(const std::string& source) {
-    CompileSpec spec;
-    spec.source = source;
-    return compile(spec);
+    CompileJob job;
+    job.source = source;
+    return compile(job);
 }

@@ -51,19 +51,6 @@ constexpr uint32_t kRingWrite = 60, kRingRead = 64, kRingSize = 68, kRingSlots =
 constexpr uint32_t kDefaultQueueEvents = 256;
 constexpr uint32_t kMaxQueueEvents = 65536;
 
-uint32_t atomicLoad(uint8_t* ring, uint32_t offset) {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(ring + offset))
-        .load(std::memory_order_acquire);
-}
-void atomicStore(uint8_t* ring, uint32_t offset, uint32_t v) {
-    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(ring + offset))
-        .store(v, std::memory_order_release);
-}
-
-struct Event {
-    uint8_t bytes[kEventBytes] = {};
-};
-
 // A receive queue: the ring memory (a mapping of its owner's handle), its
 // notification, and whether it is locked.
 struct Queue {
@@ -80,7 +67,7 @@ struct Queue {
     uint32_t level() const {
         if (!ring)
             return 0;
-        uint32_t w = atomicLoad(ring, kRingWrite), r = atomicLoad(ring, kRingRead);
+        uint32_t w = ringLoad<uint32_t>(ring, kRingWrite), r = ringLoad<uint32_t>(ring, kRingRead);
         return w >= r ? w - r : slots - r + w;
     }
     void push(Event e) {
@@ -94,21 +81,21 @@ struct Queue {
             e.bytes[12] |= kMsgOverrun;
             overrun = false;
         }
-        uint32_t w = atomicLoad(ring, kRingWrite);
+        uint32_t w = ringLoad<uint32_t>(ring, kRingWrite);
         std::memcpy(ring + kRingSlots + kEventBytes * w, e.bytes, kEventBytes);
-        atomicStore(ring, kRingWrite, (w + 1) % slots);
+        ringStore<uint32_t>(ring, kRingWrite, (w + 1) % slots);
     }
     bool pop(uint8_t* out) {
         if (!ring || level() == 0)
             return false;
-        uint32_t r = atomicLoad(ring, kRingRead);
+        uint32_t r = ringLoad<uint32_t>(ring, kRingRead);
         std::memcpy(out, ring + kRingSlots + kEventBytes * r, kEventBytes);
-        atomicStore(ring, kRingRead, (r + 1) % slots);
+        ringStore<uint32_t>(ring, kRingRead, (r + 1) % slots);
         return true;
     }
     void flush() {
         if (ring)
-            atomicStore(ring, kRingRead, atomicLoad(ring, kRingWrite));
+            ringStore<uint32_t>(ring, kRingRead, ringLoad<uint32_t>(ring, kRingWrite));
     }
 };
 

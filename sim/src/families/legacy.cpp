@@ -63,19 +63,6 @@ constexpr uint32_t code(uint32_t n) {
     return 0x08002000u + (n << 16);
 }
 
-uint16_t load16(uint8_t* ring, uint32_t offset) {
-    return std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(ring + offset))
-        .load(std::memory_order_acquire);
-}
-void store16(uint8_t* ring, uint32_t offset, uint16_t v) {
-    std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(ring + offset))
-        .store(v, std::memory_order_release);
-}
-
-struct Event {
-    uint8_t bytes[kEventBytes] = {};
-};
-
 // A channel of the driver: a channel of the hardware description.
 struct ChannelRef {
     size_t device = 0;
@@ -127,7 +114,9 @@ struct Port {
     uint32_t level() const {
         if (!ring)
             return 0;
-        return static_cast<uint32_t>(load16(ring, kRingWrite) - load16(ring, kRingRead)) & mask;
+        return static_cast<uint32_t>(ringLoad<uint16_t>(ring, kRingWrite) -
+                                     ringLoad<uint16_t>(ring, kRingRead)) &
+               mask;
     }
     bool push(Event e) {
         if (!ring)
@@ -140,17 +129,17 @@ struct Port {
             e.bytes[12] |= kMsgOverrun;
             overrun = false;
         }
-        uint16_t w = load16(ring, kRingWrite);
+        uint16_t w = ringLoad<uint16_t>(ring, kRingWrite);
         std::memcpy(ring + kRingSlots + kEventBytes * w, e.bytes, kEventBytes);
-        store16(ring, kRingWrite, static_cast<uint16_t>((w + 1) & mask));
+        ringStore<uint16_t>(ring, kRingWrite, static_cast<uint16_t>((w + 1) & mask));
         return true;
     }
     bool pop(uint8_t* out) {
         if (!ring || level() == 0)
             return false;
-        uint16_t r = load16(ring, kRingRead);
+        uint16_t r = ringLoad<uint16_t>(ring, kRingRead);
         std::memcpy(out, ring + kRingSlots + kEventBytes * (r & mask), kEventBytes);
-        store16(ring, kRingRead, static_cast<uint16_t>((r + 1) & mask));
+        ringStore<uint16_t>(ring, kRingRead, static_cast<uint16_t>((r + 1) & mask));
         return true;
     }
 };
@@ -602,7 +591,7 @@ void addPortRequests(std::vector<RequestSpec>& r) {
         }
         uint32_t token = ctx.mapMemory(kRingSlots + kEventBytes * size_t(slots), &p.ring);
         p.mask = static_cast<uint16_t>(slots - 1);
-        store16(p.ring, kRingMask, p.mask);
+        ringStore<uint16_t>(p.ring, kRingMask, p.mask);
         std::memset(ctx.out, 0, 45);
         ctx.putWord(0, n);
         ctx.putWord(4, p.initMask);
@@ -644,13 +633,13 @@ void addPortRequests(std::vector<RequestSpec>& r) {
                                 p.status = 0;
                                 return true;
                             }));
-    r.push_back(portRequest(0x0A, "flush receive queue", 4, 0,
-                            [](RequestContext& ctx, LegacyState& s, Port& p) {
-                                pump(ctx.machine, s);
-                                store16(p.ring, kRingRead, load16(p.ring, kRingWrite));
-                                p.status = 0;
-                                return true;
-                            }));
+    r.push_back(portRequest(
+        0x0A, "flush receive queue", 4, 0, [](RequestContext& ctx, LegacyState& s, Port& p) {
+            pump(ctx.machine, s);
+            ringStore<uint16_t>(p.ring, kRingRead, ringLoad<uint16_t>(p.ring, kRingWrite));
+            p.status = 0;
+            return true;
+        }));
 
     RequestSpec receive =
         portRequest(0x08, "receive", 22, 0, [](RequestContext& ctx, LegacyState& s, Port& p) {
