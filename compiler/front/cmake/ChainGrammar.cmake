@@ -37,6 +37,70 @@ endif()
 string(REPLACE "  goto yynewstate;\n" "  SC_AFTER_GOTO (); goto yynewstate;\n" hooked "${goto_end}")
 string(REPLACE "${goto_end}" "${hooked}" chained "${text}")
 
+# The quiet parser looks its actions and gotos up in full tables made from
+# Bison's at compile time (ScGrammarQuiet.cpp), so the tables must be constant
+# expressions there.
+foreach(table yypact yydefact yypgoto yydefgoto yytable yycheck yyr1 yyr2)
+  string(REGEX MATCHALL "\nstatic const yytype_u?int(8|16) ${table}\\[\\] =\n" found "${chained}")
+  list(LENGTH found count)
+  if(NOT count EQUAL 1)
+    fail("the table ${table} is not declared where it was expected")
+  endif()
+  string(REGEX REPLACE "\nstatic const (yytype_u?int(8|16)) ${table}\\[\\] =\n"
+         "\nstatic constexpr \\1 ${table}[] =\n" chained "${chained}")
+endforeach()
+
+# The action on a lookahead token, from one look into the full table: a
+# state, a rule (negative) or 0 for an error. The lines keep their number.
+set(action_lookup
+"  yyn += yytoken;
+  if (yyn < 0 || YYLAST < yyn || yycheck[yyn] != yytoken)
+    goto yydefault;
+  yyn = yytable[yyn];
+  if (yyn <= 0)
+    {
+      if (yytable_value_is_error (yyn))
+        goto yyerrlab;
+      yyn = -yyn;
+      goto yyreduce;
+    }
+")
+set(action_lookup_full
+"  yyn = SC_ACTION (yystate, yytoken);
+
+
+  if (yyn <= 0)
+    {
+      if (yyn == 0)
+        goto yyerrlab;
+      yyn = -yyn;
+      goto yyreduce;
+    }
+")
+# The goto of a reduction, from the full table.
+set(goto_lookup
+"    const int yylhs = yyr1[yyn] - YYNTOKENS;
+    const int yyi = yypgoto[yylhs] + *yyssp;
+    yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == *yyssp
+               ? yytable[yyi]
+               : yydefgoto[yylhs]);
+")
+set(goto_lookup_full
+"    yystate = SC_GOTO (*yyssp, yyn);
+
+
+
+
+")
+foreach(pair "action_lookup" "goto_lookup")
+  string(FIND "${chained}" "${${pair}}" at)
+  string(FIND "${chained}" "${${pair}}" at_last REVERSE)
+  if(at EQUAL -1 OR NOT at EQUAL at_last)
+    fail("the ${pair} is missing or repeated")
+  endif()
+  string(REPLACE "${${pair}}" "${${pair}_full}" chained "${chained}")
+endforeach()
+
 # The same reduction: the default value $$ = $1 is taken before the switch,
 # and nothing but the switch lies between them and the goto.
 foreach(piece

@@ -21,6 +21,13 @@
 #define SCYYDEBUG 0
 #define scyyparse scyyparseQuiet
 
+// The action on a lookahead token and the goto of a reduction come from full
+// tables (one look each) made from Bison's packed ones at compile time.
+static int scAction(int state, int token);
+static int scGoto(int below, int rule);
+#define SC_ACTION(state, token) scAction(state, token)
+#define SC_GOTO(below, rule) scGoto(below, rule)
+
 static int scChainEnd(int below, int state, int lookahead);
 static bool scMayPass(int state);
 #define SC_AFTER_GOTO()                                                                            \
@@ -48,6 +55,48 @@ static bool scCopiesResult(int rule);
 #include "ScGrammarChained.cpp"
 
 namespace {
+
+// Bison's tables unpacked: per state and token the action as the parser
+// decides it once it holds the token (a state to shift to, a rule to reduce
+// by as a negative number, 0 for a syntax error), and per state below and
+// nonterminal the state a reduction goes to.
+struct FullTables {
+    std::int16_t action[YYNSTATES][YYNTOKENS] = {};
+    std::int16_t go[YYNSTATES][YYNNTS] = {};
+    std::uint8_t lhs[YYNRULES + 1] = {};
+};
+static_assert(YYNNTS <= 256 && YYNSTATES <= 32767 && YYNRULES <= 32767);
+
+constexpr FullTables makeFullTables() {
+    FullTables tables;
+    for (int state = 0; state < YYNSTATES; ++state) {
+        for (int token = 0; token < YYNTOKENS; ++token) {
+            const int n = yypact[state] + token;
+            int action;
+            if (n < 0 || YYLAST < n || yycheck[n] != token) {
+                action = -yydefact[state];
+            } else {
+                action = yytable[n];
+                // A found entry is a shift (> 0) or a reduction (< 0): the
+                // code 0 stays free for errors.
+                if (action == 0)
+                    throw "a found action is 0";
+            }
+            tables.action[state][token] = static_cast<std::int16_t>(action);
+        }
+    }
+    for (int lhs = 0; lhs < YYNNTS; ++lhs) {
+        for (int below = 0; below < YYNSTATES; ++below) {
+            const int i = yypgoto[lhs] + below;
+            tables.go[below][lhs] = 0 <= i && i <= YYLAST && yycheck[i] == below ? yytable[i] : yydefgoto[lhs];
+        }
+    }
+    for (int rule = 1; rule <= YYNRULES; ++rule)
+        tables.lhs[rule] = static_cast<std::uint8_t>(yyr1[rule] - YYNTOKENS);
+    return tables;
+}
+
+constexpr FullTables kFull = makeFullTables();
 
 // Stands for "no lookahead read yet" in the chain memo.
 constexpr int kNoToken = YYNTOKENS;
@@ -189,6 +238,10 @@ struct PassingRules {
 const PassingRules kPassing;
 
 } // namespace
+
+static int scAction(int state, int token) { return kFull.action[state][token]; }
+
+static int scGoto(int below, int rule) { return kFull.go[below][kFull.lhs[rule]]; }
 
 static bool scMayPass(int state) { return kPassing.rules[yydefact[state]]; }
 
