@@ -59,13 +59,13 @@ namespace {
 // Bison's tables unpacked: per state and token the action as the parser
 // decides it once it holds the token (a state to shift to, a rule to reduce
 // by as a negative number, 0 for a syntax error), and per state below and
-// nonterminal the state a reduction goes to.
+// nonterminal the state a reduction goes to, with each rule's row of it.
 struct FullTables {
     std::int16_t action[YYNSTATES][YYNTOKENS] = {};
-    std::int16_t go[YYNSTATES][YYNNTS] = {};
-    std::uint8_t lhs[YYNRULES + 1] = {};
+    std::int16_t go[YYNNTS * YYNSTATES] = {};
+    std::uint32_t goRow[YYNRULES + 1] = {}; // where the row of the rule's nonterminal begins
 };
-static_assert(YYNNTS <= 256 && YYNSTATES <= 32767 && YYNRULES <= 32767);
+static_assert(YYNSTATES <= 32767 && YYNRULES <= 32767);
 
 constexpr FullTables makeFullTables() {
     FullTables tables;
@@ -88,11 +88,12 @@ constexpr FullTables makeFullTables() {
     for (int lhs = 0; lhs < YYNNTS; ++lhs) {
         for (int below = 0; below < YYNSTATES; ++below) {
             const int i = yypgoto[lhs] + below;
-            tables.go[below][lhs] = 0 <= i && i <= YYLAST && yycheck[i] == below ? yytable[i] : yydefgoto[lhs];
+            tables.go[lhs * YYNSTATES + below] =
+                0 <= i && i <= YYLAST && yycheck[i] == below ? yytable[i] : yydefgoto[lhs];
         }
     }
     for (int rule = 1; rule <= YYNRULES; ++rule)
-        tables.lhs[rule] = static_cast<std::uint8_t>(yyr1[rule] - YYNTOKENS);
+        tables.goRow[rule] = static_cast<std::uint32_t>((yyr1[rule] - YYNTOKENS) * YYNSTATES);
     return tables;
 }
 
@@ -221,7 +222,9 @@ std::atomic<std::uint32_t> chainMemo[1u << kMemoBits];
 
 } // namespace
 
-static bool scCopiesResult(int rule) { return kResultCopied.rules[rule]; }
+static bool scCopiesResult(int rule) {
+    return kResultCopied.rules[rule];
+}
 
 namespace {
 
@@ -239,12 +242,17 @@ const PassingRules kPassing;
 
 } // namespace
 
-static int scAction(int state, int token) { return kFull.action[state][token]; }
+static int scAction(int state, int token) {
+    return kFull.action[state][token];
+}
 
-static int scGoto(int below, int rule) { return kFull.go[below][kFull.lhs[rule]]; }
+static int scGoto(int below, int rule) {
+    return kFull.go[kFull.goRow[rule] + below];
+}
 
-static bool scMayPass(int state) { return kPassing.rules[yydefact[state]]; }
-
+static bool scMayPass(int state) {
+    return kPassing.rules[yydefact[state]];
+}
 
 static int scChainEnd(int below, int state, int lookahead) {
     int token;
