@@ -37,6 +37,70 @@ endif()
 string(REPLACE "  goto yynewstate;\n" "  SC_AFTER_GOTO (); goto yynewstate;\n" hooked "${goto_end}")
 string(REPLACE "${goto_end}" "${hooked}" chained "${text}")
 
+# The quiet parser looks its actions and gotos up in full tables made from
+# Bison's at compile time (ScGrammarQuiet.cpp), so the tables must be constant
+# expressions there.
+foreach(table yypact yydefact yypgoto yydefgoto yytable yycheck yyr1 yyr2)
+  string(REGEX MATCHALL "\nstatic const yytype_u?int(8|16) ${table}\\[\\] =\n" found "${chained}")
+  list(LENGTH found count)
+  if(NOT count EQUAL 1)
+    fail("the table ${table} is not declared where it was expected")
+  endif()
+  string(REGEX REPLACE "\nstatic const (yytype_u?int(8|16)) ${table}\\[\\] =\n"
+         "\nstatic constexpr \\1 ${table}[] =\n" chained "${chained}")
+endforeach()
+
+# The action on a lookahead token, from one look into the full table: a
+# state, a rule (negative) or 0 for an error. The lines keep their number.
+set(action_lookup
+"  yyn += yytoken;
+  if (yyn < 0 || YYLAST < yyn || yycheck[yyn] != yytoken)
+    goto yydefault;
+  yyn = yytable[yyn];
+  if (yyn <= 0)
+    {
+      if (yytable_value_is_error (yyn))
+        goto yyerrlab;
+      yyn = -yyn;
+      goto yyreduce;
+    }
+")
+set(action_lookup_full
+"  yyn = SC_ACTION (yystate, yytoken);
+
+
+  if (yyn <= 0)
+    {
+      if (yyn == 0)
+        goto yyerrlab;
+      yyn = -yyn;
+      goto yyreduce;
+    }
+")
+# The goto of a reduction, from the full table.
+set(goto_lookup
+"    const int yylhs = yyr1[yyn] - YYNTOKENS;
+    const int yyi = yypgoto[yylhs] + *yyssp;
+    yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == *yyssp
+               ? yytable[yyi]
+               : yydefgoto[yylhs]);
+")
+set(goto_lookup_full
+"    yystate = SC_GOTO (*yyssp, yyn);
+
+
+
+
+")
+foreach(pair "action_lookup" "goto_lookup")
+  string(FIND "${chained}" "${${pair}}" at)
+  string(FIND "${chained}" "${${pair}}" at_last REVERSE)
+  if(at EQUAL -1 OR NOT at EQUAL at_last)
+    fail("the ${pair} is missing or repeated")
+  endif()
+  string(REPLACE "${${pair}}" "${${pair}_full}" chained "${chained}")
+endforeach()
+
 # The same reduction: the default value $$ = $1 is taken before the switch,
 # and nothing but the switch lies between them and the goto.
 foreach(piece
@@ -80,12 +144,76 @@ foreach(rule ${rules})
 endforeach()
 list(JOIN rules ", " rule_list)
 
+# The result of a reduction is built in the place of its first symbol, where
+# the parser would copy it to afterwards (the quiet parser's SC_BEGIN_REDUCTION
+# and SC_END_REDUCTION). That is the same unless an action reads $1 after
+# writing into $$: the rules whose action names both are listed with their
+# code, for ScGrammarQuiet.cpp to check against the ones known to read first.
+set(result_decl "  YYSTYPE yyval;\n")
+string(FIND "${text}" "${result_decl}" at)
+string(FIND "${text}" "${result_decl}" at_last REVERSE)
+if(at EQUAL -1 OR NOT at EQUAL at_last)
+  fail("the result of an action is not declared where it was expected")
+endif()
+string(REGEX REPLACE "([^A-Za-z0-9_])yyval([^A-Za-z0-9_])" "\\1(*yyvalp)\\2" direct_switch "${switch_text}")
+string(REGEX REPLACE "([^A-Za-z0-9_])yyval([^A-Za-z0-9_])" "\\1(*yyvalp)\\2" direct_switch "${direct_switch}")
+string(REPLACE "${switch_text}" "${direct_switch}" chained "${chained}")
+string(REPLACE "  yyval = yyvsp[1-yylen];\n\n\n  YY_REDUCE_PRINT (yyn);\n"
+               "  SC_BEGIN_REDUCTION ();\n\n\n  YY_REDUCE_PRINT (yyn);\n" chained "${chained}")
+string(REPLACE "\n  *++yyvsp = yyval;\n" "\n  SC_END_REDUCTION ();\n" chained "${chained}")
+string(REPLACE "${result_decl}" "  YYSTYPE yyval; YYSTYPE *yyvalp = &yyval;\n" chained "${chained}")
+
+set(first_and_result "")
+set(rest "${switch_text}")
+while(TRUE)
+  string(FIND "${rest}" "\n  case " at)
+  if(at EQUAL -1)
+    break()
+  endif()
+  math(EXPR at "${at} + 8")
+  string(SUBSTRING "${rest}" ${at} -1 rest)
+  if(NOT rest MATCHES "^([0-9]+): /\\* [^:\n]*:([^\n]*)  \\*/\n")
+    fail("a case of the action switch does not name its rule")
+  endif()
+  set(number ${CMAKE_MATCH_1})
+  string(STRIP "${CMAKE_MATCH_2}" rhs)
+  if(rhs STREQUAL "%empty")
+    set(length 0)
+  else()
+    separate_arguments(symbols UNIX_COMMAND "${rhs}")
+    list(LENGTH symbols length)
+  endif()
+  string(FIND "${rest}" "\n    break;\n" end)
+  if(end EQUAL -1)
+    fail("case ${number} has no break")
+  endif()
+  string(SUBSTRING "${rest}" 0 ${end} body)
+  # The code without the case line and the #line marks.
+  string(FIND "${body}" "\n" line_end)
+  math(EXPR line_end "${line_end} + 1")
+  string(SUBSTRING "${body}" ${line_end} -1 body)
+  string(REGEX REPLACE "#line [^\n]*" "" body "${body}")
+  math(EXPR first "1 - ${length}")
+  string(FIND "${body}" "yyvsp[${first}]" reads_first)
+  string(REGEX MATCH "[^A-Za-z0-9_]yyval[^A-Za-z0-9_]" writes_result "${body}")
+  if(length GREATER 0 AND NOT reads_first EQUAL -1 AND writes_result)
+    string(REGEX REPLACE "[ \t\n]+" " " body "${body}")
+    string(STRIP "${body}" body)
+    string(REPLACE "\\" "\\\\" body "${body}")
+    string(REPLACE "\"" "\\\"" body "${body}")
+    string(APPEND first_and_result "    {${number}, \"${body}\"}, \\\n")
+  endif()
+endwhile()
+
 file(WRITE "${OUT}.tmp" "${chained}")
 file(WRITE "${RULES}.tmp"
 "// Made by the build from the generated parser: the rules whose reduction
 // runs code (a case of the action switch), ${count} of ${nrules}.
 #pragma once
 #define SC_GRAMMAR_ACTION_RULES ${rule_list}
+// The rules whose action reads $1 and writes $$, with their code.
+#define SC_GRAMMAR_FIRST_AND_RESULT_RULES \\
+${first_and_result}
 ")
 # Unchanged outputs keep their time stamps: no needless recompiles.
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -15,18 +15,89 @@
 // in the traced parser, and with the same messages.
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #define SC_GRAMMAR_QUIET
 #define SCYYDEBUG 0
 #define scyyparse scyyparseQuiet
 
+// The action on a lookahead token and the goto of a reduction come from full
+// tables (one look each) made from Bison's packed ones at compile time.
+static int scAction(int state, int token);
+static int scGoto(int below, int rule);
+#define SC_ACTION(state, token) scAction(state, token)
+#define SC_GOTO(below, rule) scGoto(below, rule)
+
 static int scChainEnd(int below, int state, int lookahead);
-#define SC_AFTER_GOTO() (yystate = scChainEnd(*yyssp, yystate, yychar))
+static bool scMayPass(int state);
+#define SC_AFTER_GOTO()                                                                            \
+    do {                                                                                           \
+        if (scMayPass(yystate))                                                                    \
+            yystate = scChainEnd(*yyssp, yystate, yychar);                                         \
+    } while (0)
+
+// A reduction's result is built in the place of its first symbol (for an
+// empty rule the free place above the stack), where the parser would copy it
+// to afterwards; it starts as $1 there just as the copy does. Only the rules
+// for which scCopiesResult is true build it aside and copy it over, as the
+// traced parser does for all.
+static bool scCopiesResult(int rule);
+#define SC_BEGIN_REDUCTION()                                                                       \
+    (yyvalp = scCopiesResult(yyn) ? (yyval = yyvsp[1 - yylen], &yyval) : yyvsp + (1 - yylen))
+#define SC_END_REDUCTION()                                                                         \
+    do {                                                                                           \
+        ++yyvsp;                                                                                   \
+        if (yyvalp != yyvsp)                                                                       \
+            *yyvsp = *yyvalp;                                                                      \
+    } while (0)
 
 #include "ScGrammarActions.h"
 #include "ScGrammarChained.cpp"
 
 namespace {
+
+// Bison's tables unpacked: per state and token the action as the parser
+// decides it once it holds the token (a state to shift to, a rule to reduce
+// by as a negative number, 0 for a syntax error), and per state below and
+// nonterminal the state a reduction goes to, with each rule's row of it.
+struct FullTables {
+    std::int16_t action[YYNSTATES][YYNTOKENS] = {};
+    std::int16_t go[YYNNTS * YYNSTATES] = {};
+    std::uint32_t goRow[YYNRULES + 1] = {}; // where the row of the rule's nonterminal begins
+};
+static_assert(YYNSTATES <= 32767 && YYNRULES <= 32767);
+
+constexpr FullTables makeFullTables() {
+    FullTables tables;
+    for (int state = 0; state < YYNSTATES; ++state) {
+        for (int token = 0; token < YYNTOKENS; ++token) {
+            const int n = yypact[state] + token;
+            int action;
+            if (n < 0 || YYLAST < n || yycheck[n] != token) {
+                action = -yydefact[state];
+            } else {
+                action = yytable[n];
+                // A found entry is a shift (> 0) or a reduction (< 0): the
+                // code 0 stays free for errors.
+                if (action == 0)
+                    throw "a found action is 0";
+            }
+            tables.action[state][token] = static_cast<std::int16_t>(action);
+        }
+    }
+    for (int lhs = 0; lhs < YYNNTS; ++lhs) {
+        for (int below = 0; below < YYNSTATES; ++below) {
+            const int i = yypgoto[lhs] + below;
+            tables.go[lhs * YYNSTATES + below] =
+                0 <= i && i <= YYLAST && yycheck[i] == below ? yytable[i] : yydefgoto[lhs];
+        }
+    }
+    for (int rule = 1; rule <= YYNRULES; ++rule)
+        tables.goRow[rule] = static_cast<std::uint32_t>((yyr1[rule] - YYNTOKENS) * YYNSTATES);
+    return tables;
+}
+
+constexpr FullTables kFull = makeFullTables();
 
 // Stands for "no lookahead read yet" in the chain memo.
 constexpr int kNoToken = YYNTOKENS;
@@ -45,6 +116,53 @@ constexpr ActionRules makeActionRules() {
 }
 
 constexpr ActionRules kActionRules = makeActionRules();
+
+// Actions that read $1 and write $$ and stay right when $$ is $1's place: each
+// takes what it needs of $1 (a value, or a member that its writes into $$ do
+// not touch) before anything is written. An action that hands the whole of $1
+// and a part of $$ to one call is not among them; neither is any action whose
+// code differs from these by a character.
+constexpr std::string_view kReadFirst[] = {
+    "{ SC_TRY(parser->constName(yyvsp[0].text, yyval.constant)); }",
+    "{ SC_TRY(parser->constCount(yyvsp[-2].text, yyvsp[0].text, yyval.constant)); }",
+    "{ yyval.i = 1; yyval.constant = yyvsp[0].constant; }",
+    "{ SC_TRY(parser->ioEventOptions(yyvsp[-1].i, yyvsp[0].constant, yyval)); }",
+    "{ SC_TRY(parser->arrayDimension(yyvsp[0].constant, yyval.i)); }",
+    "{ SC_TRY(parser->assign(yyvsp[-3].expr, yyvsp[0].expr)); yyval.expr = ScExprDesc{}; "
+    "yyval.expr.storageMark = yyvsp[-1].i; }",
+    "{ SC_TRY(parser->compoundAssign(yyvsp[-2].i, yyvsp[-3].expr, yyvsp[0].expr)); yyval.expr = "
+    "ScExprDesc{}; yyval.expr.storageMark = yyvsp[-1].i; }",
+    "{ parser->literalFloat(yyvsp[0].constant.dval, yyval.expr); }",
+    "{ parser->literalInt(yyvsp[0].constant.ival, yyval.expr); }",
+    "{ SC_TRY(parser->simpleVariable(yyvsp[0].text, yyval.expr)); }",
+    "{ parser->stringLiteral(yyvsp[0].text, yyval.expr); }",
+    "{ SC_TRY(parser->userdefinedType(yyvsp[0].text, yyval.typeDesc)); }",
+};
+
+struct FirstAndResult {
+    int rule;
+    std::string_view code;
+};
+
+struct ResultCopied {
+    bool rules[YYNRULES + 1] = {};
+};
+
+constexpr ResultCopied makeResultCopied() {
+    ResultCopied copied;
+    constexpr FirstAndResult both[] = {SC_GRAMMAR_FIRST_AND_RESULT_RULES{0, ""}};
+    for (const FirstAndResult& rule : both) {
+        if (rule.rule == 0)
+            continue;
+        bool known = false;
+        for (std::string_view code : kReadFirst)
+            known = known || code == rule.code;
+        copied.rules[rule.rule] = !known;
+    }
+    return copied;
+}
+
+constexpr ResultCopied kResultCopied = makeResultCopied();
 
 // The rule that Bison reduces by in `state` with `token`, when it is a unit
 // rule that only passes its value on; 0 for anything else (a shift, an error,
@@ -103,6 +221,38 @@ constexpr int kTagShift = 11;
 std::atomic<std::uint32_t> chainMemo[1u << kMemoBits];
 
 } // namespace
+
+static bool scCopiesResult(int rule) {
+    return kResultCopied.rules[rule];
+}
+
+namespace {
+
+// The rules that only pass their value on; a state whose default reduction
+// is not one of them may still pass on some token, but rarely: for such a
+// state the parser simply takes the reductions one by one.
+struct PassingRules {
+    bool rules[YYNRULES + 1] = {};
+    PassingRules() {
+        for (int rule = 1; rule <= YYNRULES; ++rule)
+            rules[rule] = yyr2[rule] == 1 && !kActionRules.runsCode[rule];
+    }
+};
+const PassingRules kPassing;
+
+} // namespace
+
+static int scAction(int state, int token) {
+    return kFull.action[state][token];
+}
+
+static int scGoto(int below, int rule) {
+    return kFull.go[kFull.goRow[rule] + below];
+}
+
+static bool scMayPass(int state) {
+    return kPassing.rules[yydefact[state]];
+}
 
 static int scChainEnd(int below, int state, int lookahead) {
     int token;

@@ -170,4 +170,39 @@ TEST_F(QuietParse, LongExpressionsCompileAlike) {
     EXPECT_EQ(traced.exitCode, 0) << traced.messages;
 }
 
+TEST_F(QuietParse, ResultsBuiltOverTheirFirstSymbolCompileAlike) {
+    // The rules whose code reads the first symbol and writes the result:
+    // named constants and their counts, array sizes from constants, user
+    // types, hook options from names, numbers and expressions, literals of
+    // every kind, assignments and compound assignments.
+    const char* text = "variables {\n"
+                       "  const int N = 4;\n"
+                       "  const float F = 0.25;\n"
+                       "  int a[N];\n"
+                       "  int b[N * 2];\n"
+                       "  char s[8] = \"abc\";\n"
+                       "  Timer t;\n"
+                       "  float f = F;\n"
+                       "}\n"
+                       "on IoEvent <2> N (F) { }\n"
+                       "on IoEvent <3> 4 0.5 { }\n"
+                       "on IoEvent <N> (N + 1) F { }\n"
+                       "on start {\n"
+                       "  int i;\n"
+                       "  i = N; i += 3; i <<= 1; a[i & 3] = 'x';\n"
+                       "  f = 1.5e2 * f + 0x10;\n"
+                       "  printf(\"%d %f %s\", i, f, s);\n"
+                       "  timerStart(t, N);\n"
+                       "}\n";
+    std::string script = dir_.write("first.q", text);
+    Outcome good = expectSame(script, {"-v", "-v", "-addsrc"});
+    EXPECT_EQ(good.exitCode, 0) << good.messages;
+    // The same with errors in the options.
+    std::string bad = dir_.write("firstbad.q", "variables { int x; }\n"
+                                               "on IoEvent <2> x { }\n"
+                                               "on IoEvent <2> 1 2 3 { }\n");
+    Outcome traced = expectSame(bad, {"-v"});
+    EXPECT_NE(traced.exitCode, 0) << traced.messages;
+}
+
 } // namespace
