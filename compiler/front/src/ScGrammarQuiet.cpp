@@ -46,24 +46,32 @@ static bool scCopiesResult(int rule);
     (yyvalp = scCopiesResult(yyn) ? (yyval = yyvsp[1 - yylen], &yyval) : yyvsp + (1 - yylen))
 #define SC_END_REDUCTION()                                                                         \
     do {                                                                                           \
-        ++yyvsp;                                                                                   \
-        if (yyvalp != yyvsp)                                                                       \
-            *yyvsp = *yyvalp;                                                                      \
+        if (yyvalp == &yyval) {                                                                    \
+            YYPOPSTACK(yylen);                                                                     \
+            *++yyvsp = yyval;                                                                      \
+        } else {                                                                                   \
+            yyssp -= yylen;                                                                        \
+            yyvsp = yyvalp;                                                                        \
+        }                                                                                          \
     } while (0)
+static int scRuleLength(int rule);
+#define SC_RULE_LENGTH(rule) scRuleLength(rule)
+#define SC_STACK_FULL() (yyss + YYINITDEPTH - 1 <= yyssp)
 
 #include "ScGrammarActions.h"
 #include "ScGrammarChained.cpp"
+
+static_assert(YYINITDEPTH == YYMAXDEPTH, "the stacks never grow");
 
 namespace {
 
 // Bison's tables unpacked: per state and token the action as the parser
 // decides it once it holds the token (a state to shift to, a rule to reduce
 // by as a negative number, 0 for a syntax error), and per state below and
-// nonterminal the state a reduction goes to, with each rule's row of it.
+// nonterminal the state a reduction goes to.
 struct FullTables {
     std::int16_t action[YYNSTATES][YYNTOKENS] = {};
     std::int16_t go[YYNNTS * YYNSTATES] = {};
-    std::uint32_t goRow[YYNRULES + 1] = {}; // where the row of the rule's nonterminal begins
 };
 static_assert(YYNSTATES <= 32767 && YYNRULES <= 32767);
 
@@ -92,8 +100,6 @@ constexpr FullTables makeFullTables() {
                 0 <= i && i <= YYLAST && yycheck[i] == below ? yytable[i] : yydefgoto[lhs];
         }
     }
-    for (int rule = 1; rule <= YYNRULES; ++rule)
-        tables.goRow[rule] = static_cast<std::uint32_t>((yyr1[rule] - YYNTOKENS) * YYNSTATES);
     return tables;
 }
 
@@ -164,6 +170,38 @@ constexpr ResultCopied makeResultCopied() {
 
 constexpr ResultCopied kResultCopied = makeResultCopied();
 
+// What the parser loop needs to know of a rule, in one place, and per state
+// whether its default reduction only passes a value on (a state that passes
+// one on for some token only is rare: there the reductions are simply taken
+// one by one).
+struct RuleInfo {
+    std::uint32_t goRow = 0; // where the row of its nonterminal begins in kFull.go
+    std::int8_t length = 0;
+    bool copiesResult = false;
+    bool passes = false; // one symbol and no code
+};
+
+struct RuleTables {
+    RuleInfo rule[YYNRULES + 1] = {};
+    bool mayPass[YYNSTATES] = {};
+};
+
+constexpr RuleTables makeRuleTables() {
+    RuleTables tables;
+    for (int rule = 1; rule <= YYNRULES; ++rule) {
+        RuleInfo& info = tables.rule[rule];
+        info.goRow = static_cast<std::uint32_t>((yyr1[rule] - YYNTOKENS) * YYNSTATES);
+        info.length = yyr2[rule];
+        info.copiesResult = kResultCopied.rules[rule];
+        info.passes = yyr2[rule] == 1 && !kActionRules.runsCode[rule];
+    }
+    for (int state = 0; state < YYNSTATES; ++state)
+        tables.mayPass[state] = tables.rule[yydefact[state]].passes;
+    return tables;
+}
+
+constexpr RuleTables kRules = makeRuleTables();
+
 // The rule that Bison reduces by in `state` with `token`, when it is a unit
 // rule that only passes its value on; 0 for anything else (a shift, an error,
 // another rule, or a state that would read the token first).
@@ -185,7 +223,7 @@ int passingRule(int state, int token) {
             rule = -n;
         }
     }
-    return rule > 0 && yyr2[rule] == 1 && !kActionRules.runsCode[rule] ? rule : 0;
+    return rule > 0 && kRules.rule[rule].passes ? rule : 0;
 }
 
 // The state after the reduction by `rule` above the state `below`, as the
@@ -223,35 +261,23 @@ std::atomic<std::uint32_t> chainMemo[1u << kMemoBits];
 } // namespace
 
 static bool scCopiesResult(int rule) {
-    return kResultCopied.rules[rule];
+    return kRules.rule[rule].copiesResult;
 }
 
-namespace {
-
-// The rules that only pass their value on; a state whose default reduction
-// is not one of them may still pass on some token, but rarely: for such a
-// state the parser simply takes the reductions one by one.
-struct PassingRules {
-    bool rules[YYNRULES + 1] = {};
-    PassingRules() {
-        for (int rule = 1; rule <= YYNRULES; ++rule)
-            rules[rule] = yyr2[rule] == 1 && !kActionRules.runsCode[rule];
-    }
-};
-const PassingRules kPassing;
-
-} // namespace
+static int scRuleLength(int rule) {
+    return kRules.rule[rule].length;
+}
 
 static int scAction(int state, int token) {
     return kFull.action[state][token];
 }
 
 static int scGoto(int below, int rule) {
-    return kFull.go[kFull.goRow[rule] + below];
+    return kFull.go[kRules.rule[rule].goRow + below];
 }
 
 static bool scMayPass(int state) {
-    return kPassing.rules[yydefact[state]];
+    return kRules.mayPass[state];
 }
 
 static int scChainEnd(int below, int state, int lookahead) {
