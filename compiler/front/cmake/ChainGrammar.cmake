@@ -34,7 +34,7 @@ endif()
 if(NOT first EQUAL last)
   fail("the goto of a reduction appears more than once")
 endif()
-string(REPLACE "  goto yynewstate;\n" "  SC_AFTER_GOTO (); goto yynewstate;\n" hooked "${goto_end}")
+string(REPLACE "  goto yynewstate;\n" "  sc_after_goto: SC_AFTER_GOTO (); goto yynewstate;\n" hooked "${goto_end}")
 string(REPLACE "${goto_end}" "${hooked}" chained "${text}")
 
 # The quiet parser looks its actions and gotos up in full tables made from
@@ -67,16 +67,35 @@ set(action_lookup
 ")
 set(action_lookup_full
 "  yyn = SC_ACTION (yystate, yytoken);
-
-
   if (yyn <= 0)
     {
       if (yyn == 0)
         goto yyerrlab;
       yyn = -yyn;
+      if (SC_PASSES (yyn))
+        { SC_PASS_ON (yyn); goto yynewstate; }
       goto yyreduce;
     }
 ")
+# A reduction that only passes its value on is taken at once, where the token
+# decides it (above) and after the shift of a token into a state that takes
+# it without reading one (below): the state on top is replaced, the values
+# stay.
+set(shift_end
+"  /* Discard the shifted token.  */
+  yychar = TOK_SCYYEMPTY;
+  goto yynewstate;
+")
+string(FIND "${chained}" "${shift_end}" at)
+string(FIND "${chained}" "${shift_end}" at_last REVERSE)
+if(at EQUAL -1 OR NOT at EQUAL at_last)
+  fail("the shift of a lookahead token is missing or repeated")
+endif()
+string(REPLACE "${shift_end}" "  /* Discard the shifted token.  */
+  yychar = TOK_SCYYEMPTY;
+  SC_AFTER_SHIFT (); goto yynewstate;
+" chained "${chained}")
+
 # The goto of a reduction, from the full table.
 set(goto_lookup
 "    const int yylhs = yyr1[yyn] - YYNTOKENS;

@@ -29,6 +29,28 @@ static int scGoto(int below, int rule);
 #define SC_GOTO(below, rule) scGoto(below, rule)
 
 static int scChainEnd(int below, int state, int lookahead);
+
+// A reduction by a rule that only passes its value on (one symbol, no code)
+// keeps the value where it is and only replaces the state on top: taken at
+// once where the lookahead decides it, and after a shift into a state that
+// takes it without a lookahead; the chain that may follow is skipped as after
+// any goto (at sc_after_goto, after the goto of a reduction).
+static bool scPasses(int rule);
+static int scPassesUnread(int state);
+#define SC_PASSES(rule) scPasses(rule)
+#define SC_PASS_ON(rule)                                                                           \
+    do {                                                                                           \
+        --yyssp;                                                                                   \
+        yystate = scGoto(*yyssp, rule);                                                            \
+        goto sc_after_goto;                                                                        \
+    } while (0)
+#define SC_AFTER_SHIFT()                                                                           \
+    do {                                                                                           \
+        if (const int rule = scPassesUnread(yystate)) {                                            \
+            yystate = scGoto(*yyssp, rule);                                                        \
+            goto sc_after_goto;                                                                    \
+        }                                                                                          \
+    } while (0)
 static bool scMayPass(int state);
 #define SC_AFTER_GOTO()                                                                            \
     do {                                                                                           \
@@ -184,6 +206,8 @@ struct RuleInfo {
 struct RuleTables {
     RuleInfo rule[YYNRULES + 1] = {};
     bool mayPass[YYNSTATES] = {};
+    // The passing rule a state reduces by without reading a token, or 0.
+    std::int16_t passesUnread[YYNSTATES] = {};
 };
 
 constexpr RuleTables makeRuleTables() {
@@ -195,8 +219,11 @@ constexpr RuleTables makeRuleTables() {
         info.copiesResult = kResultCopied.rules[rule];
         info.passes = yyr2[rule] == 1 && !kActionRules.runsCode[rule];
     }
-    for (int state = 0; state < YYNSTATES; ++state)
+    for (int state = 0; state < YYNSTATES; ++state) {
         tables.mayPass[state] = tables.rule[yydefact[state]].passes;
+        if (yypact_value_is_default(yypact[state]) && tables.mayPass[state])
+            tables.passesUnread[state] = yydefact[state];
+    }
     return tables;
 }
 
@@ -266,6 +293,14 @@ static bool scCopiesResult(int rule) {
 
 static int scRuleLength(int rule) {
     return kRules.rule[rule].length;
+}
+
+static bool scPasses(int rule) {
+    return kRules.rule[rule].passes;
+}
+
+static int scPassesUnread(int state) {
+    return kRules.passesUnread[state];
 }
 
 static int scAction(int state, int token) {
