@@ -182,19 +182,14 @@ string(REPLACE "  yyval = yyvsp[1-yylen];\n\n\n  YY_REDUCE_PRINT (yyn);\n"
 string(REPLACE "  YYPOPSTACK (yylen);\n  yylen = 0;\n\n  *++yyvsp = yyval;\n"
                "  SC_END_REDUCTION ();\n  yylen = 0;\n\n\n" chained "${chained}")
 
-# The length of the rule comes from the quiet parser's own rule table, and
-# the stacks never grow (YYMAXDEPTH is YYINITDEPTH): their end is a constant.
+# The length of the rule comes from the quiet parser's own rule table.
 set(rule_length "  yylen = yyr2[yyn];\n")
-set(stack_full "  if (yyss + yystacksize - 1 <= yyssp)\n#if !defined yyoverflow")
-foreach(piece rule_length stack_full)
-  string(FIND "${chained}" "${${piece}}" at)
-  string(FIND "${chained}" "${${piece}}" at_last REVERSE)
-  if(at EQUAL -1 OR NOT at EQUAL at_last)
-    fail("the ${piece} piece of the parse function is missing or repeated")
-  endif()
-endforeach()
+string(FIND "${chained}" "${rule_length}" at)
+string(FIND "${chained}" "${rule_length}" at_last REVERSE)
+if(at EQUAL -1 OR NOT at EQUAL at_last)
+  fail("the length of the rule is not taken where it was expected")
+endif()
 string(REPLACE "${rule_length}" "  yylen = SC_RULE_LENGTH (yyn);\n" chained "${chained}")
-string(REPLACE "${stack_full}" "  if (SC_STACK_FULL ())\n#if !defined yyoverflow" chained "${chained}")
 string(REPLACE "${result_decl}" "  YYSTYPE yyval; YYSTYPE *yyvalp = &yyval;\n" chained "${chained}")
 
 set(first_and_result "")

@@ -78,12 +78,9 @@ static bool scCopiesResult(int rule);
     } while (0)
 static int scRuleLength(int rule);
 #define SC_RULE_LENGTH(rule) scRuleLength(rule)
-#define SC_STACK_FULL() (yyss + YYINITDEPTH - 1 <= yyssp)
 
 #include "ScGrammarActions.h"
 #include "ScGrammarChained.cpp"
-
-static_assert(YYINITDEPTH == YYMAXDEPTH, "the stacks never grow");
 
 namespace {
 
