@@ -32,6 +32,20 @@ const std::array<PatchStep, 256>& patchSteps() {
     return steps;
 }
 
+// The step of each code that the patch-up only steps over, as in
+// kPCodeLengths; 0 for the others and for the codes that hold their own length.
+const std::array<int8_t, 256>& skipSteps() {
+    static const std::array<int8_t, 256> steps = [] {
+        std::array<int8_t, 256> s{};
+        for (int code = 0; code < 256; ++code) {
+            if (patchSteps()[code] == PatchStep::Skip)
+                s[code] = kPCodeLengths[code];
+        }
+        return s;
+    }();
+    return steps;
+}
+
 } // namespace
 
 int PCode::patchCalls(int firstUser, bool listing) {
@@ -42,8 +56,26 @@ int PCode::patchCalls(int firstUser, bool listing) {
     // The address words of the direct calls, in code order, noted all at once.
     std::vector<AddressField> patched;
     const std::array<PatchStep, 256>& steps = patchSteps();
-    for (int k = 0; k < size_;) {
-        int code = code_[k];
+    const std::array<int8_t, 256>& skip = skipSteps();
+    // No step from below size_ - 16 reaches the end of the code: there the
+    // lengths need no clipping.
+    const int fastEnd = size_ - 16;
+    // A local copy: the compiler cannot know that stores into the code leave
+    // the pointer alone. Nothing here moves the code.
+    const uint8_t* bytes = code_;
+    for (int k = 0;;) {
+        while (k < fastEnd) {
+            const int step = skip[bytes[k]];
+            if (step > 0)
+                k += step;
+            else if (step < 0)
+                k = PCodeWordPosition(k) - step;
+            else
+                break;
+        }
+        if (k >= size_)
+            break;
+        int code = bytes[k];
         const PatchStep step = steps[code];
         if (step == PatchStep::Skip) {
             k += stepAt(k);
