@@ -15,6 +15,9 @@ namespace {
 // many functions.
 constexpr int kMaxFunctions = 1 << 24;
 
+// Code behind an insertion up to this length moves without a call.
+constexpr int kShortMove = 32;
+
 const std::string kNoName;
 
 } // namespace
@@ -101,8 +104,18 @@ int PCode::addAt(const uint8_t* bytes, int n, int q) {
     if (q < size_ && n <= room_ - size_ && failure_ == Failure::None &&
         q >= highestFunctionAddress_ &&
         (addressFields_.empty() || (addressFields_.back().at < q && highestTarget_.back() <= q))) {
-        std::memmove(code_ + q + n, code_ + q, static_cast<size_t>(size_ - q));
-        std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
+        if (size_ - q <= kShortMove && n <= 8 && room_ - q - n >= kShortMove) {
+            // A short increment: moved as a block of fixed size, which needs
+            // no call (the bytes behind the code are room of the buffer).
+            uint8_t moved[kShortMove];
+            std::memcpy(moved, code_ + q, kShortMove);
+            std::memcpy(code_ + q + n, moved, kShortMove);
+            for (int i = 0; i < n; ++i)
+                code_[q + i] = bytes[i];
+        } else {
+            std::memmove(code_ + q + n, code_ + q, static_cast<size_t>(size_ - q));
+            std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
+        }
         size_ += n;
         if (insert_ >= q)
             insert_ += n;
