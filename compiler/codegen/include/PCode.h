@@ -308,11 +308,27 @@ class PCode {
     // As noteAddressField for each of them (in increasing position), at once.
     void noteAddressFields(const std::vector<AddressField>& added);
     size_t fieldIndex(int at) const;
-    int32_t targetOf(const AddressField& f) const;
+    // The address a field holds, or the lowest value when it holds none (its
+    // opcode was turned into one without an address word).
+    int32_t targetOf(const AddressField& f) const {
+        if ((f.owner >= 0 && !PCodeHasAddressWord(code_[f.owner])) || f.at + 4 > size_)
+            return std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(loadWord(code_ + f.at));
+    }
+    static uint32_t loadWord(const uint8_t* b) {
+        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
     void refreshTargetsFrom(size_t index);
     void failMemory();
     void failInternal(const char* text);
-    uint32_t wordAt(int at) const;
+    // The word at a place; bytes outside the code count as 0.
+    uint32_t wordAt(int at) const {
+        if (at >= 0 && at <= size_ - 4)
+            return loadWord(code_ + at);
+        return wordAtEdge(at);
+    }
+    uint32_t wordAtEdge(int at) const;
     // The length of the instruction at k (0 <= k < size_) for the walks over
     // the code, at least 1: PCodeInstructionLength without its range checks.
     int stepAt(int k) const {

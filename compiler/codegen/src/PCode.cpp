@@ -127,12 +127,7 @@ int PCode::addAt(const uint8_t* bytes, int n, int q) {
     return q;
 }
 
-uint32_t PCode::wordAt(int at) const {
-    if (at >= 0 && at <= size_ - 4) {
-        const uint8_t* b = code_ + at;
-        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    }
+uint32_t PCode::wordAtEdge(int at) const {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         if (at + i >= 0 && at + i < size_)
@@ -168,17 +163,6 @@ size_t PCode::fieldIndex(int at) const {
     return static_cast<size_t>(it - addressFields_.begin());
 }
 
-// The address a field holds, or the lowest value when it holds none (its
-// opcode was turned into one without an address word).
-int32_t PCode::targetOf(const AddressField& f) const {
-    if (f.owner >= 0 && !PCodeHasAddressWord(code_[f.owner])) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    if (f.at + 4 > size_)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(wordAt(f.at));
-}
-
 void PCode::refreshTargetsFrom(size_t index) {
     int32_t highest = index > 0 ? highestTarget_[index - 1] : std::numeric_limits<int32_t>::min();
     for (size_t i = index; i < addressFields_.size(); ++i) {
@@ -206,9 +190,14 @@ void PCode::noteAddressField(int at, int owner) {
             failMemory();
             return;
         }
-        addressFields_.insert(addressFields_.begin() + static_cast<std::ptrdiff_t>(i),
-                              AddressField{at, owner});
-        highestTarget_.insert(highestTarget_.begin() + static_cast<std::ptrdiff_t>(i), 0);
+        if (i == addressFields_.size()) {
+            addressFields_.push_back(AddressField{at, owner});
+            highestTarget_.push_back(0);
+        } else {
+            addressFields_.insert(addressFields_.begin() + static_cast<std::ptrdiff_t>(i),
+                                  AddressField{at, owner});
+            highestTarget_.insert(highestTarget_.begin() + static_cast<std::ptrdiff_t>(i), 0);
+        }
         // The fields behind keep their targets: their highest targets can
         // only rise to the new one, and once one of them is at least that
         // high, so are all after it.
