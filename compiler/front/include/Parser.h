@@ -466,10 +466,18 @@ class Parser {
     int runGrammar();
 
     // Lexer.
+    // The token loop behind nextToken's first look: comments, directives, the
+    // end of a buffer or of an include, literals and everything else.
+    // internalName: __internal came before.
+    int scanToken(ScValue* value, bool internalName);
     int scanIdentifier(int first, ScValue* value, bool internalName, bool* marker);
     int scanNumber(int first, ScValue* value);
     // The token of a name read whole from the buffer (no internal blank).
     int identifierToken(std::string_view name, ScValue* value, bool* marker);
+    // The same for nextToken's first look, which goes on after __internal.
+    int nameToken(std::string_view name, ScValue* value);
+    // T_IDENT for a name that is no keyword, with its text kept.
+    int plainName(std::string_view name, ScValue* value);
     // The token of a decimal integer read whole from the buffer.
     int decimalToken(std::string_view digits, ScValue* value);
     int scanCharConst(int quote, ScValue* value);
