@@ -478,6 +478,7 @@ class Parser {
     int nameToken(std::string_view name, ScValue* value);
     // T_IDENT for a name that is no keyword, with its text kept.
     int plainName(std::string_view name, ScValue* value);
+    int plainNameInNewBlock(std::string_view name, ScValue* value);
     // The token of a decimal integer read whole from the buffer.
     int decimalToken(std::string_view digits, ScValue* value);
     int scanCharConst(int quote, ScValue* value);

@@ -80,6 +80,19 @@ class ScTextStore {
         left_ -= need;
         return ScText::kept(at, text.size());
     }
+    // True when a text of that size goes into the current block.
+    bool fits(size_t size) const { return size < left_; }
+    // Starts a block with room for a text of that size.
+    void makeRoom(size_t size) { addBlock(size + 1); }
+    // keep for a text that is not empty and fits: no call.
+    ScText keepFitting(std::string_view text) {
+        char* at = next_;
+        copyTextInline(at, text.data(), text.size());
+        at[text.size()] = '\0';
+        next_ += text.size() + 1;
+        left_ -= text.size() + 1;
+        return ScText::kept(at, text.size());
+    }
     // Forgets every text kept: no copy of one may be used afterwards.
     void clear() {
         blocks_.clear();
@@ -100,9 +113,24 @@ class ScTextStore {
     // Most texts are names of a few bytes: those are copied in two
     // overlapping moves of fixed size instead of a call.
     static void copyText(char* to, const char* from, size_t size) {
-        if (size > 16) {
+        if (size > 16)
             std::memcpy(to, from, size);
-        } else if (size >= 8) {
+        else
+            copyShortText(to, from, size);
+    }
+    // The same without any call: longer texts in moves of 8 bytes.
+    static void copyTextInline(char* to, const char* from, size_t size) {
+        if (size > 16) {
+            size_t done = 0;
+            for (; done + 8 < size; done += 8)
+                std::memcpy(to + done, from + done, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else {
+            copyShortText(to, from, size);
+        }
+    }
+    static void copyShortText(char* to, const char* from, size_t size) {
+        if (size >= 8) {
             std::memcpy(to, from, 8);
             std::memcpy(to + size - 8, from + size - 8, 8);
         } else if (size >= 4) {

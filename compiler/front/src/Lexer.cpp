@@ -459,8 +459,15 @@ int Parser::identifierToken(std::string_view name, ScValue* value, bool* marker)
 }
 
 [[gnu::noinline]] int Parser::plainName(std::string_view name, ScValue* value) {
-    value->text = texts_.keep(name);
+    if (!texts_.fits(name.size()))
+        return plainNameInNewBlock(name, value);
+    value->text = texts_.keepFitting(name);
     return T_IDENT;
+}
+
+[[gnu::noinline]] int Parser::plainNameInNewBlock(std::string_view name, ScValue* value) {
+    texts_.makeRoom(name.size());
+    return plainName(name, value);
 }
 
 [[gnu::noinline]] int Parser::decimalToken(std::string_view digits, ScValue* value) {
