@@ -582,8 +582,14 @@ class Parser {
 
     // ---- State of the expression actions.
 
-    // Calls being parsed, innermost last (nested calls in arguments).
+    // Calls being parsed, innermost last (nested calls in arguments): the
+    // first callDepth_ records. The records behind them keep their lists'
+    // room for the next call at that depth.
     std::vector<CallRecord> calls_;
+    size_t callDepth_ = 0;
+    // Scratch lists of overload resolution.
+    std::vector<SymtabEntryFunction*> overloadChain_;
+    std::vector<int> overloadScores_;
 
     // ---- State of the statement actions.
 

@@ -83,6 +83,7 @@ void Parser::resetActionState() {
     initLengthPosition_ = -1;
     blockMarks_.clear();
     calls_.clear();
+    callDepth_ = 0;
     controlDepth_ = 0;
 }
 
