@@ -288,6 +288,11 @@ class Parser {
     // data area? Entries that other code inserts directly (a hook's `this`)
     // are global.
     bool isLocal(const SymtabEntry* entry) const;
+    // isLocal by the entry's serial number, inline for the variable lookups.
+    bool isLocalSerial(int serial) const {
+        return serial >= 0 && static_cast<size_t>(serial) < localSerials_.size() &&
+               localSerials_[static_cast<size_t>(serial)];
+    }
 
     // OP_LINE with the current line, when line numbers are on.
     void emitLineInstruction();
