@@ -2,8 +2,10 @@
 // keywords, numbers, character and string literals, operators.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -109,8 +111,22 @@ int Parser::nextToken(ScValue* value) {
     const unsigned char* limit = in->limit();
     int lines = 0;
     while (p < limit && skippedBetweenTokens(*p)) {
-        lines += *p == '\n';
-        ++p;
+        if (*p++ != '\n')
+            continue;
+        ++lines;
+        // The indentation of the next line, eight bytes at a time.
+        if constexpr (std::endian::native == std::endian::little) {
+            while (limit - p >= 8) {
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                uint64_t other = word ^ 0x2020202020202020u;
+                if (other != 0) {
+                    p += std::countr_zero(other) / 8;
+                    break;
+                }
+                p += 8;
+            }
+        }
     }
     line_ += lines;
     in->advanceTo(p);
