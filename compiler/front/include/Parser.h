@@ -288,6 +288,11 @@ class Parser {
     // data area? Entries that other code inserts directly (a hook's `this`)
     // are global.
     bool isLocal(const SymtabEntry* entry) const;
+    // isLocal by the entry's serial number, inline for the variable lookups.
+    bool isLocalSerial(int serial) const {
+        return serial >= 0 && static_cast<size_t>(serial) < localSerials_.size() &&
+               localSerials_[static_cast<size_t>(serial)];
+    }
 
     // OP_LINE with the current line, when line numbers are on.
     void emitLineInstruction();
@@ -466,10 +471,19 @@ class Parser {
     int runGrammar();
 
     // Lexer.
+    // The token loop behind nextToken's first look: comments, directives, the
+    // end of a buffer or of an include, literals and everything else.
+    // internalName: __internal came before.
+    int scanToken(ScValue* value, bool internalName);
     int scanIdentifier(int first, ScValue* value, bool internalName, bool* marker);
     int scanNumber(int first, ScValue* value);
     // The token of a name read whole from the buffer (no internal blank).
     int identifierToken(std::string_view name, ScValue* value, bool* marker);
+    // The same for nextToken's first look, which goes on after __internal.
+    int nameToken(std::string_view name, ScValue* value);
+    // T_IDENT for a name that is no keyword, with its text kept.
+    int plainName(std::string_view name, ScValue* value);
+    int plainNameInNewBlock(std::string_view name, ScValue* value);
     // The token of a decimal integer read whole from the buffer.
     int decimalToken(std::string_view digits, ScValue* value);
     int scanCharConst(int quote, ScValue* value);
@@ -573,8 +587,14 @@ class Parser {
 
     // ---- State of the expression actions.
 
-    // Calls being parsed, innermost last (nested calls in arguments).
+    // Calls being parsed, innermost last (nested calls in arguments): the
+    // first callDepth_ records. The records behind them keep their lists'
+    // room for the next call at that depth.
     std::vector<CallRecord> calls_;
+    size_t callDepth_ = 0;
+    // Scratch lists of overload resolution.
+    std::vector<SymtabEntryFunction*> overloadChain_;
+    std::vector<int> overloadScores_;
 
     // ---- State of the statement actions.
 

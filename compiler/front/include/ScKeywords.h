@@ -30,12 +30,27 @@ class ScKeywordTable {
     void release() { built_ = false; }
     bool built() const { return built_; }
 
-    // The row's token for a keyword, 0 for any other word.
-    int lookup(std::string_view word) const;
+    // True when no keyword has that first byte and that length (below 32):
+    // such a word is a plain name whether the table is built or not.
+    bool rulesOut(unsigned char first, size_t size) const {
+        return size < 32 && !(lengths_[first] >> size & 1);
+    }
+    // The row's token for a keyword, 0 for any other word. Most names are
+    // ruled out here by their first byte and length, without a call.
+    int lookup(std::string_view word) const {
+        if (!built_ || word.empty())
+            return 0;
+        if (word.size() < 32 && !(lengths_[static_cast<unsigned char>(word[0])] >> word.size() & 1))
+            return 0;
+        return lookupRows(word);
+    }
     // Row index stored in a slot, -1 when the slot is empty (for tests).
     int slotRow(int slot) const { return slots_[slot].row; }
 
   private:
+    // The rows of the word's first byte, for a word lookup did not rule out.
+    int lookupRows(std::string_view word) const;
+
     struct Slot {
         int row = -1;
         uint32_t hash = 0;

@@ -21,6 +21,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,17 +71,26 @@ class ScTextStore {
         if (text.empty())
             return ScText();
         size_t need = text.size() + 1;
-        if (need > left_) {
-            size_t size = need > kBlockSize ? need : kBlockSize;
-            blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
-            next_ = blocks_.back().get();
-            left_ = size;
-        }
+        if (need > left_)
+            addBlock(need);
         char* at = next_;
-        text.copy(at, text.size());
+        copyText(at, text.data(), text.size());
         at[text.size()] = '\0';
         next_ += need;
         left_ -= need;
+        return ScText::kept(at, text.size());
+    }
+    // True when a text of that size goes into the current block.
+    bool fits(size_t size) const { return size < left_; }
+    // Starts a block with room for a text of that size.
+    void makeRoom(size_t size) { addBlock(size + 1); }
+    // keep for a text that is not empty and fits: no call.
+    ScText keepFitting(std::string_view text) {
+        char* at = next_;
+        copyTextInline(at, text.data(), text.size());
+        at[text.size()] = '\0';
+        next_ += text.size() + 1;
+        left_ -= text.size() + 1;
         return ScText::kept(at, text.size());
     }
     // Forgets every text kept: no copy of one may be used afterwards.
@@ -91,6 +101,48 @@ class ScTextStore {
     }
 
   private:
+    // Starts a block with room for at least need bytes; out of line, so that
+    // the keeping of a text stays a few instructions.
+    [[gnu::noinline]] void addBlock(size_t need) {
+        size_t size = need > kBlockSize ? need : kBlockSize;
+        blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+        next_ = blocks_.back().get();
+        left_ = size;
+    }
+
+    // Most texts are names of a few bytes: those are copied in two
+    // overlapping moves of fixed size instead of a call.
+    static void copyText(char* to, const char* from, size_t size) {
+        if (size > 16)
+            std::memcpy(to, from, size);
+        else
+            copyShortText(to, from, size);
+    }
+    // The same without any call: longer texts in moves of 8 bytes.
+    static void copyTextInline(char* to, const char* from, size_t size) {
+        if (size > 16) {
+            size_t done = 0;
+            for (; done + 8 < size; done += 8)
+                std::memcpy(to + done, from + done, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else {
+            copyShortText(to, from, size);
+        }
+    }
+    static void copyShortText(char* to, const char* from, size_t size) {
+        if (size >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else if (size > 0) {
+            to[0] = from[0];
+            to[size / 2] = from[size / 2];
+            to[size - 1] = from[size - 1];
+        }
+    }
+
     static constexpr size_t kBlockSize = 64 * 1024;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* next_ = nullptr;

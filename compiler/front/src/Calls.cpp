@@ -112,15 +112,18 @@ int Parser::beginCall(std::string_view name) {
         error(kMsgFunctionNotDefined, std::string(name).c_str());
         return -1;
     }
-    if (calls_.size() >= kMaxNestedCalls) {
+    if (callDepth_ >= kMaxNestedCalls) {
         error("%s", kMsgCallsNestedTooDeep);
         return -1;
     }
-    CallRecord record;
+    if (callDepth_ == calls_.size())
+        calls_.emplace_back();
+    CallRecord& record = calls_[callDepth_++];
     record.function = static_cast<SymtabEntryFunction*>(e);
+    record.arguments.clear();
     record.ruledOut.assign(static_cast<size_t>(chainLength(record.function)), false);
+    record.variadicBits = 0;
     record.storageMark = storageMark();
-    calls_.push_back(std::move(record));
     // The slot of the result.
     pcode_->emitOpcode(OP_I_LD_CONST);
     pcode_->emitIntOperand(0);
@@ -156,9 +159,9 @@ int Parser::matchArgument(CallRecord& call, int index, const CallArgument& argum
 }
 
 int Parser::argument(const ScExprDesc& value, bool byReference) {
-    if (calls_.empty())
+    if (callDepth_ == 0)
         return -1;
-    CallRecord& call = calls_.back();
+    CallRecord& call = calls_[callDepth_ - 1];
     int index = static_cast<int>(call.arguments.size());
     const SymtabEntryFunction* head = call.function;
     bool free = head->varargs && index >= head->parameterCount();
@@ -229,8 +232,8 @@ SymtabEntryFunction* Parser::resolveOverload(CallRecord& call) {
         return head;
 
     int count = static_cast<int>(call.ruledOut.size());
-    std::vector<SymtabEntryFunction*> chain;
-    chain.reserve(static_cast<size_t>(count));
+    std::vector<SymtabEntryFunction*>& chain = overloadChain_;
+    chain.clear();
     for (SymtabEntryFunction* f = head; f; f = f->nextOverload.get())
         chain.push_back(f);
 
@@ -240,7 +243,8 @@ SymtabEntryFunction* Parser::resolveOverload(CallRecord& call) {
                 call.ruledOut[k] = true;
         }
     }
-    std::vector<int> scores(static_cast<size_t>(count), 0);
+    std::vector<int>& scores = overloadScores_;
+    scores.assign(static_cast<size_t>(count), 0);
     for (int index = 0; index < n; ++index) {
         int best = 0;
         for (int k = 0; k < count; ++k) {
@@ -300,9 +304,9 @@ SymtabEntryFunction* Parser::resolveOverload(CallRecord& call) {
 }
 
 int Parser::endCall(ScExprDesc& out) {
-    if (calls_.empty())
+    if (callDepth_ == 0)
         return -1;
-    CallRecord& call = calls_.back();
+    CallRecord& call = calls_[callDepth_ - 1];
     SymtabEntryFunction* callee = resolveOverload(call);
     if (!callee)
         return -1;
@@ -333,6 +337,6 @@ int Parser::endCall(ScExprDesc& out) {
     out.loaded = true;
     out.storageMark = call.storageMark;
     out.endPosition = pcode_->position();
-    calls_.pop_back();
+    --callDepth_;
     return 0;
 }

@@ -83,6 +83,7 @@ void Parser::resetActionState() {
     initLengthPosition_ = -1;
     blockMarks_.clear();
     calls_.clear();
+    callDepth_ = 0;
     controlDepth_ = 0;
 }
 
@@ -99,10 +100,7 @@ void Parser::markLocal(int serial, bool local) {
 }
 
 bool Parser::isLocal(const SymtabEntry* entry) const {
-    if (!entry || entry->serial() < 0)
-        return false;
-    size_t serial = static_cast<size_t>(entry->serial());
-    return serial < localSerials_.size() && localSerials_[serial];
+    return entry && isLocalSerial(entry->serial());
 }
 
 void Parser::emitLineInstruction() {

@@ -68,7 +68,7 @@ void Parser::describeVariable(SymtabEntryVariable* v, ScExprDesc& out) const {
     out.structType = v->structType;
     out.address = v->address;
     out.tag = tagOf(v);
-    out.local = isLocal(v);
+    out.local = isLocalSerial(v->serial());
     out.reference = v->reference;
     out.isConst = v->flag != 0;
 }

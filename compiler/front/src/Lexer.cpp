@@ -2,8 +2,10 @@
 // keywords, numbers, character and string literals, operators.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -39,6 +41,55 @@ constexpr std::array<bool, 256> kLoneOperatorTable = [] {
     return table;
 }();
 
+// What the first byte of a token makes of it on nextToken's first look.
+enum TokenStart : unsigned char {
+    kOtherStart,   // comments, directives, literals, dots, other bytes
+    kLoneOperator, // a token of one byte that never starts a longer one
+    kNameStart,
+    kDigit,
+    kOperator, // one byte, or a doubled or "=" form (comments excepted)
+};
+
+constexpr std::array<TokenStart, 256> kTokenStartTable = [] {
+    std::array<TokenStart, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        if (kLoneOperatorTable[static_cast<size_t>(c)])
+            table[static_cast<size_t>(c)] = kLoneOperator;
+        else if (scIsLetter(c) || c == '_')
+            table[static_cast<size_t>(c)] = kNameStart;
+        else if (scIsDigit(c))
+            table[static_cast<size_t>(c)] = kDigit;
+    }
+    for (unsigned char c : std::string_view("=+-*/%&|^!<>"))
+        table[c] = kOperator;
+    return table;
+}();
+
+// The longer tokens an operator byte starts: doubled ("&&"), doubled with
+// "=" ("<<="), with "=" ("&="); 0 where there is none.
+struct OperatorForms {
+    int doubled = 0;
+    int doubledAssign = 0;
+    int assign = 0;
+};
+
+constexpr std::array<OperatorForms, 256> kOperatorForms = [] {
+    std::array<OperatorForms, 256> table{};
+    table['&'] = {T_LOGICAL_AND, 0, T_AND_ASSIGN};
+    table['|'] = {T_LOGICAL_OR, 0, T_OR_ASSIGN};
+    table['+'] = {T_INC, 0, T_ADD_ASSIGN};
+    table['-'] = {T_DEC, 0, T_SUB_ASSIGN};
+    table['<'] = {T_LSHIFT, T_LSHIFT_ASSIGN, T_LE};
+    table['>'] = {T_RSHIFT, T_RSHIFT_ASSIGN, T_GE};
+    table['!'] = {0, 0, T_NE};
+    table['='] = {0, 0, T_EQ};
+    table['*'] = {0, 0, T_MUL_ASSIGN};
+    table['/'] = {0, 0, T_DIV_ASSIGN};
+    table['%'] = {0, 0, T_MOD_ASSIGN};
+    table['^'] = {0, 0, T_XOR_ASSIGN};
+    return table;
+}();
+
 } // namespace
 
 // Stamps the symbol table with the line of the token being read.
@@ -53,9 +104,101 @@ int Parser::nextToken(ScValue* value) {
     Input* in = input_;
     if (!in)
         return T_END;
-    // Set by __internal: the next identifier, after blanks and newlines only,
-    // gets a blank in front of its text.
-    bool internalName = false;
+    // The first look: blanks, then the tokens most lines are made of, taken
+    // whole from the buffer when they end inside it. Everything else goes
+    // to the full loop, which starts on the first byte after the blanks.
+    const unsigned char* p = in->cursor();
+    const unsigned char* limit = in->limit();
+    int lines = 0;
+    while (p < limit && skippedBetweenTokens(*p)) {
+        if (*p++ != '\n')
+            continue;
+        ++lines;
+        // The indentation of the next line, eight bytes at a time.
+        if constexpr (std::endian::native == std::endian::little) {
+            while (limit - p >= 8) {
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                uint64_t other = word ^ 0x2020202020202020u;
+                if (other != 0) {
+                    p += std::countr_zero(other) / 8;
+                    break;
+                }
+                p += 8;
+            }
+        }
+    }
+    line_ += lines;
+    in->advanceTo(p);
+    if (p < limit) {
+        int first = *p;
+        const unsigned char* q = p + 1;
+        switch (kTokenStartTable[static_cast<size_t>(first)]) {
+        case kLoneOperator:
+            in->advanceTo(q);
+            storeTokenPosition();
+            return first;
+        case kNameStart:
+            while (q < limit && kInNameTable[*q])
+                ++q;
+            if (q < limit) {
+                in->advanceTo(q);
+                storeTokenPosition();
+                std::string_view name(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+                // Every call here is the last thing done, so that this
+                // function needs no frame of its own.
+                if (keywords_.rulesOut(static_cast<unsigned char>(first), name.size()))
+                    return plainName(name, value);
+                return nameToken(name, value);
+            }
+            break;
+        case kDigit:
+            while (q < limit && scIsDigit(*q))
+                ++q;
+            // A dot, an exponent or a hexadecimal prefix needs the full scanner.
+            if (q < limit && *q != '.' && *q != 'e' && *q != 'E' && *q != 'x' && *q != 'X') {
+                in->advanceTo(q);
+                storeTokenPosition();
+                return decimalToken(
+                    std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)),
+                    value);
+            }
+            break;
+        case kOperator:
+            // Two more bytes decide every operator: "<<=" is the longest.
+            if (limit - q >= 2) {
+                int d = *q;
+                if (first == '/' && (d == '*' || d == '/'))
+                    break; // a comment
+                storeTokenPosition();
+                const OperatorForms& forms = kOperatorForms[static_cast<size_t>(first)];
+                if (d == first && forms.doubled != 0) {
+                    if (forms.doubledAssign != 0 && q[1] == '=') {
+                        in->advanceTo(q + 2);
+                        return forms.doubledAssign;
+                    }
+                    in->advanceTo(q + 1);
+                    return forms.doubled;
+                }
+                if (d == '=' && forms.assign != 0) {
+                    in->advanceTo(q + 1);
+                    return forms.assign;
+                }
+                in->advanceTo(q);
+                return first;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return scanToken(value, false);
+}
+
+[[gnu::noinline]] int Parser::scanToken(ScValue* value, bool internalName) {
+    // internalName, set by __internal: the next identifier, after blanks and
+    // newlines only, gets a blank in front of its text.
+    Input* in = input_;
     for (;;) {
         // Fast path over the buffer: blanks, then a name or a decimal integer
         // that ends inside it. Anything else, and a token that reaches the
@@ -323,7 +466,27 @@ int Parser::identifierToken(std::string_view name, ScValue* value, bool* marker)
     return T_IDENT;
 }
 
-int Parser::decimalToken(std::string_view digits, ScValue* value) {
+[[gnu::noinline]] int Parser::nameToken(std::string_view name, ScValue* value) {
+    bool marker = false;
+    int token = identifierToken(name, value, &marker);
+    if (!marker)
+        return token;
+    return scanToken(value, true);
+}
+
+[[gnu::noinline]] int Parser::plainName(std::string_view name, ScValue* value) {
+    if (!texts_.fits(name.size()))
+        return plainNameInNewBlock(name, value);
+    value->text = texts_.keepFitting(name);
+    return T_IDENT;
+}
+
+[[gnu::noinline]] int Parser::plainNameInNewBlock(std::string_view name, ScValue* value) {
+    texts_.makeRoom(name.size());
+    return plainName(name, value);
+}
+
+[[gnu::noinline]] int Parser::decimalToken(std::string_view digits, ScValue* value) {
     if (digits.size() > static_cast<size_t>(kMaxNumberLength)) {
         error("%s", kMsgNumberTooLong);
         return T_ERROR;

@@ -1,7 +1,5 @@
 #include "ScKeywords.h"
 
-#include <cstring>
-
 #include "ScTokens.h"
 
 namespace {
@@ -142,21 +140,21 @@ void ScKeywordTable::build() {
     built_ = true;
 }
 
-int ScKeywordTable::lookup(std::string_view word) const {
-    if (!built_)
-        return 0;
-    if (word.empty() ||
-        (word.size() < 32 && !(lengths_[static_cast<unsigned char>(word[0])] >> word.size() & 1)))
-        return 0;
+int ScKeywordTable::lookupRows(std::string_view word) const {
     // The few rows of the same first byte, compared by length and last byte,
     // then by the bytes between.
     auto b = static_cast<unsigned char>(word[0]);
-    size_t last = word.size() - 1;
+    size_t size = word.size();
+    size_t last = size - 1;
     for (int i = firstStart_[b]; i < firstStart_[b + 1]; ++i) {
         int row = byFirst_[i];
         const char* candidate = kKeywords[row].word;
-        if (rowLength_[row] == word.size() && candidate[last] == word[last] &&
-            std::memcmp(candidate + 1, word.data() + 1, last) == 0)
+        if (rowLength_[row] != size || candidate[last] != word[last])
+            continue;
+        size_t k = 1;
+        while (k < last && candidate[k] == word[k])
+            ++k;
+        if (k >= last)
             return kKeywords[row].token;
     }
     return 0;

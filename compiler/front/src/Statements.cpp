@@ -54,7 +54,11 @@ Parser::ControlEntry* Parser::pushControl(int kind) {
         return nullptr;
     }
     ControlEntry& e = control_[controlDepth_++];
+    // The slot's case list keeps its room from the last switch there.
+    std::vector<ControlCase> cases = std::move(e.cases);
+    cases.clear();
     e = ControlEntry{};
+    e.cases = std::move(cases);
     e.kind = kind;
     e.start = pcode_->position();
     e.block = blockNumber_;
@@ -67,9 +71,13 @@ int Parser::popControl(int kind, int check, ControlEntry* entry) {
         return -1;
     }
     ControlEntry& top = control_[--controlDepth_];
-    if (entry)
+    if (entry) {
+        // The case list stays in the slot, where endSwitch reads it, until
+        // the next entry there.
+        std::vector<ControlCase> cases = std::move(top.cases);
         *entry = std::move(top);
-    top.cases.clear();
+        top.cases = std::move(cases);
+    }
     return 0;
 }
 
@@ -352,12 +360,13 @@ int Parser::endSwitch() {
     ControlEntry e;
     if (popControl(T_SWITCH, kCheckSwitchEnd, &e) != 0)
         return -1;
+    const std::vector<ControlCase>& cases = control_[controlDepth_].cases;
     PCode& code = *pcode_;
     emitJump(code, OP_JUMP_IMM_TMP, e.labelA);
     code.patchWord(static_cast<uint32_t>(code.position()), e.switchWord);
     code.emitOpcode(OP_SWITCH_TABLE);
-    code.emitIntOperand(static_cast<int32_t>(e.cases.size()));
-    for (const ControlCase& c : e.cases) {
+    code.emitIntOperand(static_cast<int32_t>(cases.size()));
+    for (const ControlCase& c : cases) {
         code.emitAlignedBytes(static_cast<uint32_t>(c.value), 4);
         code.emitCodeAddress(c.position);
     }

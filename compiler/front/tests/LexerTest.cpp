@@ -352,6 +352,46 @@ TEST(Lexer, StoresEachTokenLineInTheSymbolTable) {
     EXPECT_EQ(parser.line(), -1);
 }
 
+TEST(Lexer, CountsLinesAcrossIndentationOfAnyWidth) {
+    // Runs of spaces shorter and longer than a machine word after newlines,
+    // with tabs, other blanks and empty lines among them, and a run of spaces
+    // that reaches the end of the input.
+    std::string source;
+    std::vector<std::string> wantTokens;
+    std::vector<int> wantLines;
+    int line = 1;
+    for (int width = 0; width <= 20; ++width) {
+        source += std::string(static_cast<size_t>(width), ' ') + "n" + std::to_string(width) + "\n";
+        wantTokens.push_back("T_IDENT[n" + std::to_string(width) + "] ");
+        wantLines.push_back(line++);
+        source += std::string(static_cast<size_t>(width), ' ') + "\t" +
+                  std::string(static_cast<size_t>(width % 9), ' ') + "\v\r<<=\n\n";
+        wantTokens.push_back("T_LSHIFT_ASSIGN ");
+        wantLines.push_back(line);
+        line += 2;
+    }
+    source += std::string(11, ' ');
+
+    Symtab symtab;
+    MessageCapture capture;
+    RecordingParser parser;
+    InputString input(source.c_str());
+    parser.setInput(&input);
+    parser.setSymtab(&symtab);
+    ASSERT_EQ(parser.beginTokens(), 0);
+    std::vector<std::string> tokens;
+    std::vector<int> lines;
+    ScValue value;
+    for (int token; (token = parser.nextToken(&value)) != T_END;) {
+        tokens.push_back(describe({{token, value.text, value.constant}}));
+        lines.push_back(symtab.currentLine());
+    }
+    parser.endTokens();
+    EXPECT_EQ(tokens, wantTokens);
+    EXPECT_EQ(lines, wantLines);
+    EXPECT_EQ(capture.str(), "");
+}
+
 TEST(KeywordTable, HashesAndPlacesEveryRow) {
     const auto& rows = ScKeywordTable::rows();
     EXPECT_STREQ(rows.front().word, " double");
