@@ -6,6 +6,7 @@
 // bytes and the data size.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -13,6 +14,71 @@
 #include <vector>
 
 #include "PCodeOpcodes.h"
+
+namespace pcode_detail {
+
+// How an integer operand is encoded after each code (see emitIntOperand).
+enum OperandForm : uint8_t {
+    kFourBytes,   // four unaligned bytes
+    kAlignedWord, // an aligned word
+    kAddressWord, // an aligned word that holds a code address
+    kShortOrWord, // a signed byte after the short form of the code, else an aligned word
+    kLineNumber,  // OP_LINE_B or OP_LINE_W with one or two bytes, else an aligned word
+};
+
+struct OperandRule {
+    uint8_t form;
+    uint8_t shortCode; // for kShortOrWord
+};
+
+constexpr bool takesAlignedWord(int code) {
+    if (code == OP_I_LD_CONST)
+        return true;
+    if (code >= OP_A_LD_LOC && code <= OP_I_LD_GLOBAL_TAG)
+        return true;
+    switch (code) {
+    case OP_I_LD_PRE_INC_TAG:
+    case OP_I_LD_PRE_DEC_TAG:
+    case OP_I_LD_POST_INC_TAG:
+    case OP_I_LD_POST_DEC_TAG:
+    case OP_CALL:
+    case OP_RESERVE_LOC_MEMORY:
+    case OP_CALL_DIRECT:
+    case OP_LINE:
+        return true;
+    default:
+        break;
+    }
+    if (code >= OP_JUMP_IMM && code <= OP_JUMP_IMM_NZ_TMP)
+        return true;
+    if (code >= OP_I_LD_TAG && code <= OP_F_LD_POST_DEC_TAG && (code & 1))
+        return true;
+    return code >= OP_EXTERNAL_INIT && code <= OP_S_LD_CONST_GLB;
+}
+
+constexpr std::array<OperandRule, 256> buildOperandRules() {
+    std::array<OperandRule, 256> rules{};
+    for (int code = 0; code < 256; ++code) {
+        OperandRule& rule = rules[static_cast<size_t>(code)];
+        if (code == OP_I_LD_CONST || code == OP_A_LD_LOC || code == OP_I_LD_LOCAL) {
+            rule.form = kShortOrWord;
+            rule.shortCode = code == OP_I_LD_CONST ? OP_I_LD_CONST_B
+                             : code == OP_A_LD_LOC ? OP_A_LD_LOC_B
+                                                   : OP_I_LD_LOCAL_B;
+        } else if (code == OP_LINE) {
+            rule.form = kLineNumber;
+        } else if (takesAlignedWord(code)) {
+            rule.form = PCodeHasAddressWord(code) ? kAddressWord : kAlignedWord;
+        } else {
+            rule.form = kFourBytes;
+        }
+    }
+    return rules;
+}
+
+inline constexpr std::array<OperandRule, 256> kOperandRules = buildOperandRules();
+
+} // namespace pcode_detail
 
 class PCode {
   public:
@@ -47,7 +113,7 @@ class PCode {
     // (the operand itself, after any padding), or -1 when nothing was added.
     int emitOpcode(int opcode, int p = -1) {
         // Most opcodes go to the end, with room for them: no call for those.
-        if (p < 0 && insert_ < 0 && size_ < room_ && failure_ == Failure::None) {
+        if (p < 0 && size_ < appendLimit_) {
             code_[size_] = static_cast<uint8_t>(opcode);
             return size_++;
         }
@@ -59,7 +125,48 @@ class PCode {
     // 65535, an aligned word after the codes that take one, and four
     // unaligned bytes otherwise. Use emitWord for the second and later words
     // of an instruction: this looks at the byte before the place.
-    int emitIntOperand(int32_t value, int p = -1);
+    int emitIntOperand(int32_t value, int p = -1) {
+        // Most operands go to the end, with room for them: no call for those.
+        // 0 < size_ <= appendLimit_: there is an opcode before the end.
+        if (p < 0 && static_cast<unsigned>(size_ - 1) < static_cast<unsigned>(appendLimit_)) {
+            using namespace pcode_detail;
+            uint8_t* end = code_ + size_;
+            const OperandRule rule = kOperandRules[end[-1]];
+            const auto v = static_cast<uint32_t>(value);
+            switch (rule.form) {
+            case kShortOrWord:
+                if (value >= -128 && value <= 127) {
+                    end[0] = static_cast<uint8_t>(v);
+                    end[-1] = rule.shortCode;
+                    return size_++;
+                }
+                return appendAlignedWord(v);
+            case kLineNumber:
+                if (v <= 255) {
+                    end[0] = static_cast<uint8_t>(v);
+                    end[-1] = OP_LINE_B;
+                    return size_++;
+                }
+                if (v <= 65535) {
+                    end[0] = static_cast<uint8_t>(v);
+                    end[1] = static_cast<uint8_t>(v >> 8);
+                    end[-1] = OP_LINE_W;
+                    size_ += 2;
+                    return size_ - 2;
+                }
+                return appendAlignedWord(v);
+            case kAlignedWord:
+                return appendAlignedWord(v);
+            case kFourBytes:
+                putBytes(end, v);
+                size_ += 4;
+                return size_ - 4;
+            default: // an address word must be noted
+                break;
+            }
+        }
+        return emitIntOperandAt(value, p);
+    }
     // The float operand of OP_F_LD_CONST (IEEE single bits in an aligned
     // word). Anywhere else it is an internal error that fails the emitter.
     int emitFloatOperand(double value, int p = -1);
@@ -146,6 +253,24 @@ class PCode {
     };
 
     int emitOpcodeAt(int opcode, int p);
+    // The rest of emitIntOperand.
+    int emitIntOperandAt(int32_t value, int p);
+    static void putBytes(uint8_t* at, uint32_t value) {
+        at[0] = static_cast<uint8_t>(value);
+        at[1] = static_cast<uint8_t>(value >> 8);
+        at[2] = static_cast<uint8_t>(value >> 16);
+        at[3] = static_cast<uint8_t>(value >> 24);
+    }
+    // Zero padding and an aligned word at the end; the caller made sure there
+    // is room for 7 more bytes. Returns the position of the word.
+    int appendAlignedWord(uint32_t value) {
+        uint8_t* end = code_ + size_;
+        const int pad = -size_ & 3;
+        end[0] = end[1] = end[2] = 0;
+        putBytes(end + pad, value);
+        size_ += pad + 4;
+        return size_ - 4;
+    }
     int placeOf(int p) const {
         if (p < 0)
             return insert_ >= 0 ? insert_ : size_;
@@ -158,7 +283,7 @@ class PCode {
     int add(const uint8_t* bytes, int n, int p) {
         int q = placeOf(p);
         // Most additions are a few bytes at the end, with room for them.
-        if (q == size_ && n <= room_ - size_ && n <= 8 && failure_ == Failure::None) {
+        if (q == size_ && size_ < appendLimit_ && n <= 8) {
             for (int i = 0; i < n; ++i)
                 code_[q + i] = bytes[i];
             size_ += n;
@@ -183,11 +308,27 @@ class PCode {
     // As noteAddressField for each of them (in increasing position), at once.
     void noteAddressFields(const std::vector<AddressField>& added);
     size_t fieldIndex(int at) const;
-    int32_t targetOf(const AddressField& f) const;
+    // The address a field holds, or the lowest value when it holds none (its
+    // opcode was turned into one without an address word).
+    int32_t targetOf(const AddressField& f) const {
+        if ((f.owner >= 0 && !PCodeHasAddressWord(code_[f.owner])) || f.at + 4 > size_)
+            return std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(loadWord(code_ + f.at));
+    }
+    static uint32_t loadWord(const uint8_t* b) {
+        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
     void refreshTargetsFrom(size_t index);
     void failMemory();
     void failInternal(const char* text);
-    uint32_t wordAt(int at) const;
+    // The word at a place; bytes outside the code count as 0.
+    uint32_t wordAt(int at) const {
+        if (at >= 0 && at <= size_ - 4)
+            return loadWord(code_ + at);
+        return wordAtEdge(at);
+    }
+    uint32_t wordAtEdge(int at) const;
     // The length of the instruction at k (0 <= k < size_) for the walks over
     // the code, at least 1: PCodeInstructionLength without its range checks.
     int stepAt(int k) const {
@@ -202,12 +343,21 @@ class PCode {
         return static_cast<int>((end < size_ ? end : int64_t{size_}) - k);
     }
     void putWord(int at, uint32_t value);
+    // After a change of the room, the insertion point or the failure.
+    void updateAppendLimit() {
+        appendLimit_ = insert_ < 0 && failure_ == Failure::None ? std::max(room_ - 8, 0) : 0;
+    }
+    static const std::array<int8_t, 256>& jumpWalkSteps();
 
     uint8_t* code_ = nullptr;
     int room_ = 0;
     int size_ = 0;
     int limit_;
     int insert_ = kNoInsertPosition;
+    // While there is no insertion point and no failure, room_ - 8 (at least
+    // 0), else 0: the code up to it takes 8 more bytes at the end without a
+    // check of anything else.
+    int appendLimit_ = 0;
     int dataOffset_ = 0;
     int dataSize_ = 0;
     int lastFunction_ = 0;

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -107,6 +108,17 @@ class Symtab {
             h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
         return h;
     }
+    // Names are short: a loop costs less than a call of memcmp.
+    static bool sameName(const std::string& a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        const char* p = a.data();
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (p[i] != b[i])
+                return false;
+        }
+        return true;
+    }
     size_t indexSlot(uint32_t lookupHash) const {
         return (lookupHash * 2654435769u) >> indexShift_;
     }
@@ -150,7 +162,7 @@ SymtabEntry* Symtab::findOutward(std::string_view name, int top, Accept accept) 
     uint64_t seen = 0;
     SymtabEntry* best = nullptr;
     for (SymtabEntry* e = index_[indexSlot(h)]; e; e = e->indexNext_) {
-        if (e->lookupHash_ != h || e->block_ < 0 || e->block_ > top || e->name_ != name)
+        if (e->lookupHash_ != h || e->block_ < 0 || e->block_ > top || !sameName(e->name_, name))
             continue;
         const uint64_t bit = uint64_t{1} << e->block_;
         if (seen & bit)

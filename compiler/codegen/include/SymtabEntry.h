@@ -31,7 +31,8 @@ class SymtabEntry {
     SymtabEntry(const SymtabEntry&) = delete;
     SymtabEntry& operator=(const SymtabEntry&) = delete;
 
-    virtual int kind() const { return kSymUndefined; }
+    // Not virtual: the lookups ask for it all the time.
+    int kind() const { return kind_; }
     // The print form used by the dump and the -g traces.
     virtual std::string print() const;
 
@@ -44,10 +45,16 @@ class SymtabEntry {
     int serial() const { return serial_; }
     uint32_t hash() const { return hash_; }
 
+  protected:
+    SymtabEntry(std::string name, int block, int kind)
+        : name_(std::move(name)), block_(block), kind_(kind) {}
+    void setKind(int kind) { kind_ = kind; }
+
   private:
     friend class Symtab;
     std::string name_;
     int block_ = 0;
+    int kind_ = kSymUndefined;
     int serial_ = 0;
     uint32_t hash_ = 0;
     uint32_t lookupHash_ = 0;          // places the entry in the lookup index
@@ -61,9 +68,10 @@ class SymtabEntry {
 
 class SymtabEntryVariable : public SymtabEntry {
   public:
-    using SymtabEntry::SymtabEntry;
+    SymtabEntryVariable() : SymtabEntry(std::string(), 0, kSymVariable) {}
+    explicit SymtabEntryVariable(std::string name, int block = 0)
+        : SymtabEntry(std::move(name), block, kSymVariable) {}
 
-    int kind() const override { return kSymVariable; }
     std::string print() const override;
 
     bool isArray() const { return arrayCount >= 0; }
@@ -99,9 +107,10 @@ class SymtabEntryVariable : public SymtabEntry {
 
 class SymtabEntryConst : public SymtabEntry {
   public:
-    using SymtabEntry::SymtabEntry;
+    SymtabEntryConst() : SymtabEntry(std::string(), 0, kSymConst) {}
+    explicit SymtabEntryConst(std::string name, int block = 0)
+        : SymtabEntry(std::move(name), block, kSymConst) {}
 
-    int kind() const override { return kSymConst; }
     std::string print() const override;
 
     void setIntValue(int value) {
@@ -136,9 +145,10 @@ class SymtabEntryFunction : public SymtabEntry {
         std::string name;
     };
 
-    using SymtabEntry::SymtabEntry;
+    SymtabEntryFunction() : SymtabEntry(std::string(), 0, kSymFunction) {}
+    explicit SymtabEntryFunction(std::string name, int block = 0)
+        : SymtabEntry(std::move(name), block, kSymFunction) {}
 
-    int kind() const override { return kSymFunction; }
     std::string print() const override;
 
     // Room for n parameters with every type and name cleared.
@@ -168,12 +178,13 @@ class SymtabEntryFunction : public SymtabEntry {
     std::vector<Parameter> parameters_;
 };
 
+// A struct type without storage is no usable type: it reports kind 0.
 class SymtabEntryStruct : public SymtabEntry {
   public:
-    using SymtabEntry::SymtabEntry;
+    SymtabEntryStruct() = default;
+    explicit SymtabEntryStruct(std::string name, int block = 0)
+        : SymtabEntry(std::move(name), block) {}
 
-    // A struct type without storage is no usable type: it reports kind 0.
-    int kind() const override { return storageSize_ != 0 ? kSymStruct : kSymUndefined; }
     std::string print() const override;
 
     // Append a member and lay it out. Each returns 0, or -1 (adding nothing)
@@ -198,7 +209,10 @@ class SymtabEntryStruct : public SymtabEntry {
     int structRelation(const SymtabEntryStruct* other) const;
 
     int storageSize() const { return storageSize_; }
-    void setStorageSize(int size) { storageSize_ = size; }
+    void setStorageSize(int size) {
+        storageSize_ = size;
+        setKind(size != 0 ? kSymStruct : kSymUndefined);
+    }
     int dataSize() const { return dataSize_; }
     void setDataSize(int size) { dataSize_ = size; }
 

@@ -15,65 +15,10 @@ namespace {
 // many functions.
 constexpr int kMaxFunctions = 1 << 24;
 
-// Codes whose integer operand is an aligned word (the float word of
-// OP_F_LD_CONST goes through emitFloatOperand).
-bool takesAlignedWord(int code) {
-    if (code == OP_I_LD_CONST)
-        return true;
-    if (code >= OP_A_LD_LOC && code <= OP_I_LD_GLOBAL_TAG)
-        return true;
-    switch (code) {
-    case OP_I_LD_PRE_INC_TAG:
-    case OP_I_LD_PRE_DEC_TAG:
-    case OP_I_LD_POST_INC_TAG:
-    case OP_I_LD_POST_DEC_TAG:
-    case OP_CALL:
-    case OP_RESERVE_LOC_MEMORY:
-    case OP_CALL_DIRECT:
-    case OP_LINE:
-        return true;
-    default:
-        break;
-    }
-    if (code >= OP_JUMP_IMM && code <= OP_JUMP_IMM_NZ_TMP)
-        return true;
-    if (code >= OP_I_LD_TAG && code <= OP_F_LD_POST_DEC_TAG && (code & 1))
-        return true;
-    return code >= OP_EXTERNAL_INIT && code <= OP_S_LD_CONST_GLB;
-}
-
-int shortFormOf(int code) {
-    switch (code) {
-    case OP_I_LD_CONST:
-        return OP_I_LD_CONST_B;
-    case OP_A_LD_LOC:
-        return OP_A_LD_LOC_B;
-    case OP_I_LD_LOCAL:
-        return OP_I_LD_LOCAL_B;
-    default:
-        return -1;
-    }
-}
+// Code behind an insertion up to this length moves without a call.
+constexpr int kShortMove = 32;
 
 const std::string kNoName;
-
-// How emitIntOperand encodes the operand of each opcode, worked out once
-// instead of by a chain of comparisons for every operand.
-struct OperandForms {
-    std::array<bool, 256> alignedWord{};
-    std::array<int16_t, 256> shortForm{};
-};
-
-OperandForms buildOperandForms() {
-    OperandForms forms;
-    for (int code = 0; code < 256; ++code) {
-        forms.alignedWord[code] = takesAlignedWord(code);
-        forms.shortForm[code] = static_cast<int16_t>(shortFormOf(code));
-    }
-    return forms;
-}
-
-const OperandForms kOperandForms = buildOperandForms();
 
 } // namespace
 
@@ -81,6 +26,7 @@ PCode::PCode(int codeLimit) : limit_(std::max(codeLimit, 0)) {
     int room = std::min(kInitialCodeRoom, limit_);
     code_ = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max(room, 1))));
     room_ = code_ ? room : 0;
+    updateAppendLimit();
     functions_.resize(kInitialFunctions);
 }
 
@@ -96,6 +42,7 @@ void PCode::failMemory() {
     if (failure_ != Failure::None)
         return;
     failure_ = Failure::Memory;
+    updateAppendLimit();
     callback_printf("Error: Memory allocation\n");
 }
 
@@ -103,6 +50,7 @@ void PCode::failInternal(const char* text) {
     error(text);
     if (failure_ == Failure::None)
         failure_ = Failure::Internal;
+    updateAppendLimit();
 }
 
 // Buffer -------------------------------------------------------------------
@@ -128,6 +76,7 @@ bool PCode::reserve(int64_t needed) {
     }
     code_ = grown;
     room_ = static_cast<int>(room);
+    updateAppendLimit();
     return true;
 }
 
@@ -149,18 +98,36 @@ bool PCode::open(int q, int n) {
 }
 
 int PCode::addAt(const uint8_t* bytes, int n, int q) {
+    // In a for loop's body most additions go in front of the increment, with
+    // no address field at or behind the place, no field that points beyond it
+    // and no function behind it: nothing but the bytes moves.
+    if (q < size_ && n <= room_ - size_ && failure_ == Failure::None &&
+        q >= highestFunctionAddress_ &&
+        (addressFields_.empty() || (addressFields_.back().at < q && highestTarget_.back() <= q))) {
+        if (size_ - q <= kShortMove && n <= 8 && room_ - q - n >= kShortMove) {
+            // A short increment: moved as a block of fixed size, which needs
+            // no call (the bytes behind the code are room of the buffer).
+            uint8_t moved[kShortMove];
+            std::memcpy(moved, code_ + q, kShortMove);
+            std::memcpy(code_ + q + n, moved, kShortMove);
+            for (int i = 0; i < n; ++i)
+                code_[q + i] = bytes[i];
+        } else {
+            std::memmove(code_ + q + n, code_ + q, static_cast<size_t>(size_ - q));
+            std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
+        }
+        size_ += n;
+        if (insert_ >= q)
+            insert_ += n;
+        return q;
+    }
     if (!open(q, n))
         return -1;
     std::memcpy(code_ + q, bytes, static_cast<size_t>(n));
     return q;
 }
 
-uint32_t PCode::wordAt(int at) const {
-    if (at >= 0 && at <= size_ - 4) {
-        const uint8_t* b = code_ + at;
-        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    }
+uint32_t PCode::wordAtEdge(int at) const {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         if (at + i >= 0 && at + i < size_)
@@ -177,23 +144,23 @@ void PCode::putWord(int at, uint32_t value) {
 // Absolute addresses under insertion ----------------------------------------
 
 size_t PCode::fieldIndex(int at) const {
-    // Most fields are noted, and most insertions made, behind every field.
-    if (addressFields_.empty() || addressFields_.back().at < at)
-        return addressFields_.size();
-    auto it = std::lower_bound(addressFields_.begin(), addressFields_.end(), at,
+    // Most fields are noted, and most insertions made, behind every field,
+    // and the others close to the end (a jump resolved at the end of its
+    // statement): the search starts from the end, in growing steps.
+    const size_t n = addressFields_.size();
+    if (n == 0 || addressFields_[n - 1].at < at)
+        return n;
+    size_t high = n - 1; // addressFields_[high].at >= at
+    size_t step = 1;
+    while (high >= step && addressFields_[high - step].at >= at) {
+        high -= step;
+        step *= 2;
+    }
+    const size_t low = high >= step ? high - step + 1 : 0;
+    auto it = std::lower_bound(addressFields_.begin() + static_cast<std::ptrdiff_t>(low),
+                               addressFields_.begin() + static_cast<std::ptrdiff_t>(high), at,
                                [](const AddressField& f, int pos) { return f.at < pos; });
     return static_cast<size_t>(it - addressFields_.begin());
-}
-
-// The address a field holds, or the lowest value when it holds none (its
-// opcode was turned into one without an address word).
-int32_t PCode::targetOf(const AddressField& f) const {
-    if (f.owner >= 0 && !PCodeHasAddressWord(code_[f.owner])) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    if (f.at + 4 > size_)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(wordAt(f.at));
 }
 
 void PCode::refreshTargetsFrom(size_t index) {
@@ -223,9 +190,22 @@ void PCode::noteAddressField(int at, int owner) {
             failMemory();
             return;
         }
-        addressFields_.insert(addressFields_.begin() + static_cast<std::ptrdiff_t>(i),
-                              AddressField{at, owner});
-        highestTarget_.insert(highestTarget_.begin() + static_cast<std::ptrdiff_t>(i), 0);
+        if (i == addressFields_.size()) {
+            addressFields_.push_back(AddressField{at, owner});
+            highestTarget_.push_back(0);
+        } else {
+            addressFields_.insert(addressFields_.begin() + static_cast<std::ptrdiff_t>(i),
+                                  AddressField{at, owner});
+            highestTarget_.insert(highestTarget_.begin() + static_cast<std::ptrdiff_t>(i), 0);
+        }
+        // The fields behind keep their targets: their highest targets can
+        // only rise to the new one, and once one of them is at least that
+        // high, so are all after it.
+        const int32_t target = targetOf(addressFields_[i]);
+        highestTarget_[i] = i > 0 ? std::max(highestTarget_[i - 1], target) : target;
+        for (size_t j = i + 1; j < highestTarget_.size() && highestTarget_[j] < target; ++j)
+            highestTarget_[j] = target;
+        return;
     }
     refreshTargetsFrom(i);
 }
@@ -303,32 +283,32 @@ int PCode::emitOpcodeAt(int opcode, int p) {
     return add(&byte, 1, p);
 }
 
-int PCode::emitIntOperand(int32_t value, int p) {
+int PCode::emitIntOperandAt(int32_t value, int p) {
+    using namespace pcode_detail;
     if (failed())
         return -1;
     int q = placeOf(p);
     int prev = q > 0 ? code_[q - 1] : -1;
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    putBytes(bytes, static_cast<uint32_t>(value));
 
-    int shortForm = prev >= 0 ? kOperandForms.shortForm[prev] : -1;
-    if (shortForm >= 0 && value >= -128 && value <= 127) {
+    const OperandRule rule = prev >= 0 ? kOperandRules[prev] : OperandRule{kFourBytes, 0};
+    if (rule.form == kShortOrWord && value >= -128 && value <= 127) {
         int at = add(bytes, 1, q);
         if (at >= 0)
-            code_[q - 1] = static_cast<uint8_t>(shortForm);
+            code_[q - 1] = rule.shortCode;
         return at;
     }
-    if (prev == OP_LINE && value >= 0 && value <= 65535) {
+    if (rule.form == kLineNumber && value >= 0 && value <= 65535) {
         int n = value <= 255 ? 1 : 2;
         int at = add(bytes, n, q);
         if (at >= 0)
             code_[q - 1] = n == 1 ? OP_LINE_B : OP_LINE_W;
         return at;
     }
-    if (prev >= 0 && kOperandForms.alignedWord[prev]) {
+    if (rule.form != kFourBytes) {
         int at = addAlignedWord(static_cast<uint32_t>(value), q);
-        if (at >= 0 && PCodeHasAddressWord(prev))
+        if (at >= 0 && rule.form == kAddressWord)
             noteAddressField(at, q - 1);
         return at;
     }
@@ -419,16 +399,47 @@ void PCode::orOpcode(int bits, int at) {
 
 void PCode::setInsertPosition(int p) {
     insert_ = p >= 0 && p < size_ ? p : kNoInsertPosition;
+    updateAppendLimit();
+}
+
+// The step of each code for the walk of resolveJumps, as in kPCodeLengths, with
+// 0 for the unresolved jumps and the codes that hold their own length.
+const std::array<int8_t, 256>& PCode::jumpWalkSteps() {
+    static const std::array<int8_t, 256> steps = [] {
+        std::array<int8_t, 256> s = kPCodeLengths;
+        s[OP_JUMP_IMM_TMP] = s[OP_JUMP_IMM_Z_TMP] = s[OP_JUMP_IMM_NZ_TMP] = 0;
+        return s;
+    }();
+    return steps;
 }
 
 void PCode::resolveJumps(int from, int label, int target) {
-    int end = insert_ >= 0 ? insert_ : size_;
-    for (int k = std::max(from, 0); k < end;) {
-        int code = code_[k];
-        if (PCodeIsUnresolvedJump(code)) {
+    const int end = insert_ >= 0 ? insert_ : size_;
+    const int8_t* steps = jumpWalkSteps().data();
+    // A local copy: the compiler cannot know that stores into the code leave
+    // the pointer alone. Nothing here moves the code.
+    uint8_t* code = code_;
+    // No step from below size_ - 16 reaches the end of the code: there the
+    // lengths need no clipping.
+    const int fastEnd = std::min(end, size_ - 16);
+    int k = std::max(from, 0);
+    for (;;) {
+        while (k < fastEnd) {
+            const int step = steps[code[k]];
+            if (step > 0)
+                k += step;
+            else if (step < 0)
+                k = PCodeWordPosition(k) - step;
+            else
+                break;
+        }
+        if (k >= end)
+            return;
+        const int op = code[k];
+        if (PCodeIsUnresolvedJump(op)) {
             int at = PCodeWordPosition(k);
             if (at + 4 <= size_ && static_cast<int32_t>(wordAt(at)) == label) {
-                code_[k] = static_cast<uint8_t>(code & ~kOpUnresolvedBit);
+                code[k] = static_cast<uint8_t>(op & ~kOpUnresolvedBit);
                 putWord(at, static_cast<uint32_t>(target));
                 noteAddressField(at, k);
             }

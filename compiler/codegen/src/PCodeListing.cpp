@@ -32,18 +32,79 @@ const std::array<PatchStep, 256>& patchSteps() {
     return steps;
 }
 
+// The step of each code for the fast part of the patch-up's walk, as in
+// kPCodeLengths for the codes it only steps over, and the same plus
+// kLineMark (minus it for OP_LINE) for the line instructions, whose place the
+// walk notes; 0 for the others and for the codes that hold their own length.
+constexpr int kLineMark = 64;
+
+const std::array<int8_t, 256>& fastSteps() {
+    static const std::array<int8_t, 256> steps = [] {
+        std::array<int8_t, 256> s{};
+        for (int code = 0; code < 256; ++code) {
+            if (patchSteps()[code] == PatchStep::Skip)
+                s[code] = kPCodeLengths[code];
+        }
+        s[OP_LINE_B] = static_cast<int8_t>(kLineMark + kPCodeLengths[OP_LINE_B]);
+        s[OP_LINE_W] = static_cast<int8_t>(kLineMark + kPCodeLengths[OP_LINE_W]);
+        s[OP_LINE] = static_cast<int8_t>(kPCodeLengths[OP_LINE] - kLineMark);
+        return s;
+    }();
+    return steps;
+}
+
 } // namespace
 
 int PCode::patchCalls(int firstUser, bool listing) {
     if (failed())
         return 1;
-    bool haveLine = false;
-    int line = 0;
+    // The last line instruction before the place, or -1: its line is read
+    // only for a message.
+    int lineAt = -1;
+    auto reportLine = [&] {
+        if (lineAt < 0)
+            return;
+        int line;
+        if (code_[lineAt] == OP_LINE_B)
+            line = lineAt + 1 < size_ ? code_[lineAt + 1] : 0;
+        else if (code_[lineAt] == OP_LINE_W)
+            line = lineAt + 2 < size_ ? code_[lineAt + 1] | code_[lineAt + 2] << 8 : 0;
+        else
+            line = static_cast<int32_t>(wordAt(PCodeWordPosition(lineAt)));
+        callback_printf("After/at line %d", line);
+    };
     // The address words of the direct calls, in code order, noted all at once.
     std::vector<AddressField> patched;
     const std::array<PatchStep, 256>& steps = patchSteps();
-    for (int k = 0; k < size_;) {
-        int code = code_[k];
+    const std::array<int8_t, 256>& fast = fastSteps();
+    // No step from below size_ - 16 reaches the end of the code: there the
+    // lengths need no clipping.
+    const int fastEnd = size_ - 16;
+    // A local copy: the compiler cannot know that stores into the code leave
+    // the pointer alone. Nothing here moves the code.
+    const uint8_t* bytes = code_;
+    for (int k = 0;;) {
+        while (k < fastEnd) {
+            int step = fast[bytes[k]];
+            if (step > 0) {
+                if (step > kLineMark) {
+                    lineAt = k;
+                    step -= kLineMark;
+                }
+                k += step;
+            } else if (step < 0) {
+                if (step < -kLineMark) {
+                    lineAt = k;
+                    step += kLineMark;
+                }
+                k = PCodeWordPosition(k) - step;
+            } else {
+                break;
+            }
+        }
+        if (k >= size_)
+            break;
+        int code = bytes[k];
         const PatchStep step = steps[code];
         if (step == PatchStep::Skip) {
             k += stepAt(k);
@@ -57,16 +118,9 @@ int PCode::patchCalls(int firstUser, bool listing) {
         int at = PCodeWordPosition(k);
         switch (code) {
         case OP_LINE_B:
-            line = k + 1 < size_ ? code_[k + 1] : 0;
-            haveLine = true;
-            break;
         case OP_LINE_W:
-            line = k + 2 < size_ ? code_[k + 1] | code_[k + 2] << 8 : 0;
-            haveLine = true;
-            break;
         case OP_LINE:
-            line = static_cast<int32_t>(wordAt(at));
-            haveLine = true;
+            lineAt = k;
             break;
         case OP_CALL: {
             int number = static_cast<int32_t>(wordAt(at));
@@ -80,16 +134,14 @@ int PCode::patchCalls(int firstUser, bool listing) {
             if (!functionIsSet(number)) {
                 // A number that no declaration ever entered in the table: there
                 // is no name and no declaration line to report.
-                if (haveLine)
-                    callback_printf("After/at line %d", line);
+                reportLine();
                 callback_printf("@%d, function number %d not defined.\n", k, number);
                 noteAddressFields(patched);
                 return 1;
             }
             const Function& f = functions_[number];
             if (f.address <= 0) {
-                if (haveLine)
-                    callback_printf("After/at line %d", line);
+                reportLine();
                 callback_printf("@%d, function '%s' not defined (declared on line %d).\n", k,
                                 f.name.c_str(), -f.address);
                 noteAddressFields(patched);

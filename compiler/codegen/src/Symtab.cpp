@@ -37,7 +37,7 @@ uint32_t Symtab::hash(std::string_view name) {
 SymtabEntry* Symtab::find(std::string_view name, int block) const {
     uint32_t h = lookupHash(name);
     for (SymtabEntry* e = index_[indexSlot(h)]; e; e = e->indexNext_) {
-        if (e->lookupHash_ == h && e->block_ == block && e->name_ == name)
+        if (e->lookupHash_ == h && e->block_ == block && sameName(e->name_, name))
             return e;
     }
     return nullptr;

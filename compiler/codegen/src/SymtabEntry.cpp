@@ -268,9 +268,9 @@ int SymtabEntryStruct::append(std::unique_ptr<SymtabEntryVariable> member, bool 
     if (layOut) {
         int storage = member->storageSize();
         if (storage >= 2 || member->reference)
-            storageSize_ = roundUp4(storageSize_);
+            setStorageSize(roundUp4(storageSize_));
         member->address = storageSize_;
-        storageSize_ += storage;
+        setStorageSize(storageSize_ + storage);
         // Hidden members (a leading blank) take storage but hold no data.
         if (member->name().empty() || member->name()[0] != ' ')
             dataSize_ += member->dataSize();

@@ -702,3 +702,147 @@ TEST(PCodeTables, FunctionTableGrowsAndDataAllocationRaisesTheSize) {
     EXPECT_EQ(pc.reserveData(4), 12);
     EXPECT_EQ(pc.dataSize(), 20);
 }
+
+// Long programs: the walks step over most of the code without looking at each
+// instruction's operands, so the line of a failed call and the jumps to
+// resolve must be found far from the end as well as close to it.
+TEST(PCodePatchCalls, AFailedCallNamesTheLastLineInAnyFormFarFromTheEnd) {
+    struct Case {
+        int line;
+        const char* form;
+    };
+    const Case cases[] = {{200, "OP_LINE_B"}, {300, "OP_LINE_W"}, {70000, "OP_LINE"}};
+    for (const Case& c : cases) {
+        for (int padding : {0, 40}) {
+            PCode pc;
+            pc.emitOpcode(OP_LINE);
+            pc.emitIntOperand(9); // an earlier line
+            pc.emitOpcode(OP_I_LD_GLOBAL);
+            pc.emitIntOperand(1000);
+            pc.emitOpcode(OP_LINE);
+            pc.emitIntOperand(c.line);
+            ASSERT_NE(body(pc).find(c.form), std::string::npos) << c.form;
+            for (int i = 0; i < padding; ++i) {
+                pc.emitOpcode(OP_I_LD_CONST);
+                pc.emitIntOperand(i); // the byte form; a few hold the code of OP_CALL
+            }
+            const int call = pc.emitOpcode(OP_CALL);
+            pc.emitIntOperand(207);
+            for (int i = 0; i < padding; ++i)
+                pc.emitOpcode(OP_I_ADD);
+            pc.setFunction("g", 207, -12);
+            MessageCapture capture;
+            EXPECT_EQ(pc.patchCalls(206, false), 1) << c.form << " " << padding;
+            EXPECT_EQ(capture.str(), "After/at line " + std::to_string(c.line) + "@" +
+                                         std::to_string(call) +
+                                         ", function 'g' not defined (declared on line 12).\n")
+                << c.form << " " << padding;
+        }
+    }
+}
+
+TEST(PCodeJumps, ResolveFindsTheJumpsOfALongProgramAndOnlyThose) {
+    PCode pc;
+    std::vector<int> jumps;
+    std::vector<int> labels;
+    std::vector<int> operands;
+    for (int i = 0; i < 30; ++i) {
+        pc.emitOpcode(OP_LINE);
+        pc.emitIntOperand(1000 + i);
+        pc.emitOpcode(OP_I_LD_CONST);
+        // A byte operand that looks like a jump.
+        operands.push_back(pc.emitIntOperand(OP_JUMP_IMM_TMP));
+        pc.emitOpcode(OP_I_LD_GLOBAL);
+        pc.emitIntOperand(0x65636361); // word bytes that look like jumps
+        jumps.push_back(pc.emitOpcode(i % 3 == 0 ? OP_JUMP_IMM_Z_TMP : OP_JUMP_IMM_TMP));
+        labels.push_back(4 + i % 2);
+        pc.emitIntOperand(labels.back());
+    }
+    pc.resolveJumps(0, 4, 99);
+    for (size_t i = 0; i < jumps.size(); ++i) {
+        const int code = pc.code()[jumps[i]];
+        const int word = wordAt(pc, PCodeWordPosition(jumps[i]));
+        if (labels[i] == 4) {
+            EXPECT_TRUE(code == OP_JUMP_IMM || code == OP_JUMP_IMM_Z) << i;
+            EXPECT_EQ(word, 99) << i;
+        } else {
+            EXPECT_TRUE(PCodeIsUnresolvedJump(code)) << i;
+            EXPECT_EQ(word, 5) << i;
+        }
+        EXPECT_EQ(pc.code()[operands[i]], OP_JUMP_IMM_TMP) << i; // operands are left alone
+    }
+}
+
+TEST(PCodeInsert, InsertedBytesMoveShortAndLongTailsAlike) {
+    // Tails on both sides of the length that moves without a call, and a
+    // place close to the end of the buffer's room.
+    for (int prefix : {3, 1460}) {
+        for (int tail : {5, 31, 32, 33, 60}) {
+            PCode pc;
+            std::vector<uint8_t> expected;
+            for (int i = 0; i < prefix; ++i) {
+                pc.emitBytes(static_cast<uint32_t>(i & 0x3F), 1);
+                expected.push_back(static_cast<uint8_t>(i & 0x3F));
+            }
+            for (int i = 0; i < tail; ++i)
+                pc.emitBytes(static_cast<uint32_t>(0x80 + i), 1);
+            pc.setInsertPosition(prefix);
+            for (int i = 0; i < 5; ++i) {
+                pc.emitBytes(0xF0u + static_cast<uint32_t>(i), 1 + i % 2);
+                expected.push_back(static_cast<uint8_t>(0xF0 + i));
+                if (i % 2)
+                    expected.push_back(0);
+            }
+            for (int i = 0; i < tail; ++i)
+                expected.push_back(static_cast<uint8_t>(0x80 + i));
+            EXPECT_EQ(bytes(pc), expected) << prefix << " " << tail;
+            EXPECT_EQ(pc.insertPosition(), prefix + 7) << prefix << " " << tail;
+        }
+    }
+}
+
+TEST(PCodeInsert, ManyAddressFieldsFollowInsertionsAnywhereAmongThem) {
+    // Jumps back to 0 and forward to the end, and switch addresses between
+    // them: an insertion in the middle moves the fields behind it, and the
+    // targets beyond it on both sides.
+    PCode pc;
+    pc.emitOpcode(OP_NOP);
+    std::vector<int> back;
+    std::vector<int> forward;
+    std::vector<int> table;
+    for (int i = 0; i < 60; ++i) {
+        pc.emitOpcode(OP_JUMP_IMM);
+        back.push_back(pc.emitIntOperand(0));
+        forward.push_back(pc.emitOpcode(OP_JUMP_IMM_NZ_TMP));
+        pc.emitIntOperand(7);
+        table.push_back(pc.emitCodeAddress(1));
+    }
+    const int end = pc.position();
+    pc.resolveJumps(0, 7, end);
+    for (int& f : forward)
+        f = PCodeWordPosition(f);
+    for (int round = 0; round < 3; ++round) {
+        const int slot = round == 0 ? 58 : round == 1 ? 30 : 2;
+        const int at = table[slot] + 4; // behind a switch address
+        pc.emitBytes(0, 4, at);
+        for (int i = 0; i < 60; ++i) {
+            if (back[i] >= at)
+                back[i] += 4;
+            if (forward[i] >= at)
+                forward[i] += 4;
+            if (table[i] >= at)
+                table[i] += 4;
+        }
+        const int target = end + 4 * (round + 1);
+        for (int i = 0; i < 60; ++i) {
+            EXPECT_EQ(wordAt(pc, back[i]), 0) << round << " " << i;
+            EXPECT_EQ(wordAt(pc, forward[i]), target) << round << " " << i;
+            EXPECT_EQ(wordAt(pc, table[i]), 1) << round << " " << i;
+        }
+    }
+    // A placeholder that gets its address late still follows later insertions.
+    pc.patchWord(static_cast<uint32_t>(pc.codeSize()), table[40]);
+    const int last = pc.codeSize();
+    pc.emitBytes(0, 4, table[40] - 4);
+    EXPECT_EQ(wordAt(pc, table[40] + 4), last + 4);
+}

@@ -1,12 +1,14 @@
-# Makes the quiet parser's copy of the generated parser and the list of the
-# grammar's rules that run code of their own:
+# Makes the quiet parser's copy of the generated parser and the lists of the
+# grammar's rules it needs:
 #   cmake -DIN=ScGrammar.cpp -DOUT=ScGrammarChained.cpp -DRULES=ScGrammarActions.h -P ...
-# The copy differs from the generated file in one place: after the goto of a
-# reduction it calls SC_AFTER_GOTO(), where the quiet parser skips the chains
-# of unit reductions that only pass a value on. The rules with code are the
-# case labels of the action switch. Anything that does not look exactly like
-# the parser this was written for stops the build, so that a different Bison
-# output is never patched in a wrong place.
+# The copy differs from the generated file in a few places, each replaced
+# line for line so that the #line numbers stay right: the tables are constant
+# expressions, actions and gotos come from ScGrammarQuiet.cpp's full tables,
+# reductions build their result in place, and the chains of reductions that
+# only pass a value on are skipped (SC_AFTER_GOTO, SC_AFTER_SHIFT, SC_PASS_ON).
+# The rules with code are the case labels of the action switch. Anything that
+# does not look exactly like the parser this was written for stops the build,
+# so that a different Bison output is never patched in a wrong place.
 cmake_minimum_required(VERSION 3.20)
 
 file(READ "${IN}" text)
@@ -15,122 +17,30 @@ function(fail what)
   message(FATAL_ERROR "${IN}: ${what}; the chain step does not know this parser")
 endfunction()
 
-# The goto of a reduction: the state below (*yyssp) and the new state (yystate)
-# are known, the state is not pushed yet. Kept on its line so that the #line
-# numbers of the generated file stay right.
-set(goto_end
-"    yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == *yyssp
-               ? yytable[yyi]
-               : yydefgoto[yylhs]);
-  }
-
-  goto yynewstate;
-")
-string(FIND "${text}" "${goto_end}" first)
-string(FIND "${text}" "${goto_end}" last REVERSE)
-if(first EQUAL -1)
-  fail("the goto of a reduction is not where it was expected")
-endif()
-if(NOT first EQUAL last)
-  fail("the goto of a reduction appears more than once")
-endif()
-string(REPLACE "  goto yynewstate;\n" "  sc_after_goto: SC_AFTER_GOTO (); goto yynewstate;\n" hooked "${goto_end}")
-string(REPLACE "${goto_end}" "${hooked}" chained "${text}")
-
-# The quiet parser looks its actions and gotos up in full tables made from
-# Bison's at compile time (ScGrammarQuiet.cpp), so the tables must be constant
-# expressions there.
-foreach(table yypact yydefact yypgoto yydefgoto yytable yycheck yyr1 yyr2)
-  string(REGEX MATCHALL "\nstatic const yytype_u?int(8|16) ${table}\\[\\] =\n" found "${chained}")
-  list(LENGTH found count)
-  if(NOT count EQUAL 1)
-    fail("the table ${table} is not declared where it was expected")
-  endif()
-  string(REGEX REPLACE "\nstatic const (yytype_u?int(8|16)) ${table}\\[\\] =\n"
-         "\nstatic constexpr \\1 ${table}[] =\n" chained "${chained}")
-endforeach()
-
-# The action on a lookahead token, from one look into the full table: a
-# state, a rule (negative) or 0 for an error. The lines keep their number.
-set(action_lookup
-"  yyn += yytoken;
-  if (yyn < 0 || YYLAST < yyn || yycheck[yyn] != yytoken)
-    goto yydefault;
-  yyn = yytable[yyn];
-  if (yyn <= 0)
-    {
-      if (yytable_value_is_error (yyn))
-        goto yyerrlab;
-      yyn = -yyn;
-      goto yyreduce;
-    }
-")
-set(action_lookup_full
-"  yyn = SC_ACTION (yystate, yytoken);
-  if (yyn <= 0)
-    {
-      if (yyn == 0)
-        goto yyerrlab;
-      yyn = -yyn;
-      if (SC_PASSES (yyn))
-        { SC_PASS_ON (yyn); goto yynewstate; }
-      goto yyreduce;
-    }
-")
-# A reduction that only passes its value on is taken at once, where the token
-# decides it (above) and after the shift of a token into a state that takes
-# it without reading one (below): the state on top is replaced, the values
-# stay.
-set(shift_end
-"  /* Discard the shifted token.  */
-  yychar = TOK_SCYYEMPTY;
-  goto yynewstate;
-")
-string(FIND "${chained}" "${shift_end}" at)
-string(FIND "${chained}" "${shift_end}" at_last REVERSE)
-if(at EQUAL -1 OR NOT at EQUAL at_last)
-  fail("the shift of a lookahead token is missing or repeated")
-endif()
-string(REPLACE "${shift_end}" "  /* Discard the shifted token.  */
-  yychar = TOK_SCYYEMPTY;
-  SC_AFTER_SHIFT (); goto yynewstate;
-" chained "${chained}")
-
-# The goto of a reduction, from the full table.
-set(goto_lookup
-"    const int yylhs = yyr1[yyn] - YYNTOKENS;
-    const int yyi = yypgoto[yylhs] + *yyssp;
-    yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == *yyssp
-               ? yytable[yyi]
-               : yydefgoto[yylhs]);
-")
-set(goto_lookup_full
-"    yystate = SC_GOTO (*yyssp, yyn);
-
-
-
-
-")
-foreach(pair "action_lookup" "goto_lookup")
-  string(FIND "${chained}" "${${pair}}" at)
-  string(FIND "${chained}" "${${pair}}" at_last REVERSE)
+# Stops unless `piece` appears exactly once in `where`.
+function(expect_once where piece what)
+  string(FIND "${where}" "${piece}" at)
+  string(FIND "${where}" "${piece}" at_last REVERSE)
   if(at EQUAL -1 OR NOT at EQUAL at_last)
-    fail("the ${pair} is missing or repeated")
+    fail("${what} is missing or repeated")
   endif()
-  string(REPLACE "${${pair}}" "${${pair}_full}" chained "${chained}")
-endforeach()
+endfunction()
 
-# The same reduction: the default value $$ = $1 is taken before the switch,
-# and nothing but the switch lies between them and the goto.
+# Replaces the one place of `from` in the variable `var` by `to`.
+function(replace_once var from to what)
+  expect_once("${${var}}" "${from}" "${what}")
+  string(REPLACE "${from}" "${to}" replaced "${${var}}")
+  set(${var} "${replaced}" PARENT_SCOPE)
+endfunction()
+
+# The reduction as the copy expects it: the default value $$ = $1 is taken
+# before the switch, and nothing but the switch lies between it and the goto.
 foreach(piece
     "  yyval = yyvsp[1-yylen];\n\n\n  YY_REDUCE_PRINT (yyn);\n  switch (yyn)\n    {\n"
     "      default: break;\n    }\n"
-    "  YYPOPSTACK (yylen);\n  yylen = 0;\n\n  *++yyvsp = yyval;\n")
-  string(FIND "${text}" "${piece}" at)
-  string(FIND "${text}" "${piece}" at_last REVERSE)
-  if(at EQUAL -1 OR NOT at EQUAL at_last)
-    fail("a piece of the reduction is missing or repeated: ${piece}")
-  endif()
+    "  YYPOPSTACK (yylen);\n  yylen = 0;\n\n  *++yyvsp = yyval;\n"
+    "  YYSTYPE yyval;\n")
+  expect_once("${text}" "${piece}" "a piece of the reduction (${piece})")
 endforeach()
 
 # The action switch: every rule with a case label runs code.
@@ -163,34 +73,97 @@ foreach(rule ${rules})
 endforeach()
 list(JOIN rules ", " rule_list)
 
+set(chained "${text}")
+
+# The tables are constant expressions, for the full tables made from them.
+foreach(table yypact yydefact yypgoto yydefgoto yytable yycheck yyr1 yyr2)
+  string(REGEX MATCHALL "\nstatic const yytype_u?int(8|16) ${table}\\[\\] =\n" found "${chained}")
+  list(LENGTH found declarations)
+  if(NOT declarations EQUAL 1)
+    fail("the table ${table} is not declared where it was expected")
+  endif()
+  string(REGEX REPLACE "\nstatic const (yytype_u?int(8|16)) ${table}\\[\\] =\n"
+         "\nstatic constexpr \\1 ${table}[] =\n" chained "${chained}")
+endforeach()
+
+# The action on a lookahead token from one look into the full table (a state,
+# a rule as a negative number or 0 for an error); a rule that only passes its
+# value on is taken at once.
+replace_once(chained
+"  yyn += yytoken;
+  if (yyn < 0 || YYLAST < yyn || yycheck[yyn] != yytoken)
+    goto yydefault;
+  yyn = yytable[yyn];
+  if (yyn <= 0)
+    {
+      if (yytable_value_is_error (yyn))
+        goto yyerrlab;
+      yyn = -yyn;
+      goto yyreduce;
+    }
+"
+"  yyn = SC_ACTION (yystate, yytoken);
+  if (yyn <= 0)
+    {
+      if (yyn == 0)
+        goto yyerrlab;
+      yyn = -yyn;
+      if (SC_PASSES (yyn))
+        { SC_PASS_ON (yyn); goto yynewstate; }
+      goto yyreduce;
+    }
+" "the action on a lookahead token")
+
+# After the shift of a token: a state that takes a passing rule without
+# reading a token is passed at once.
+replace_once(chained
+"  /* Discard the shifted token.  */
+  yychar = TOK_SCYYEMPTY;
+  goto yynewstate;
+"
+"  /* Discard the shifted token.  */
+  yychar = TOK_SCYYEMPTY;
+  SC_AFTER_SHIFT (); goto yynewstate;
+" "the shift of a lookahead token")
+
+# The goto of a reduction from the full table; after it (the state below and
+# the new state known, the new state not pushed yet) the chain is skipped.
+replace_once(chained
+"    const int yylhs = yyr1[yyn] - YYNTOKENS;
+    const int yyi = yypgoto[yylhs] + *yyssp;
+    yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == *yyssp
+               ? yytable[yyi]
+               : yydefgoto[yylhs]);
+  }
+
+  goto yynewstate;
+"
+"    yystate = SC_GOTO (*yyssp, yyn);
+
+
+
+
+  }
+
+  sc_after_goto: SC_AFTER_GOTO (); goto yynewstate;
+" "the goto of a reduction")
+
 # The result of a reduction is built in the place of its first symbol, where
-# the parser would copy it to afterwards (the quiet parser's SC_BEGIN_REDUCTION
-# and SC_END_REDUCTION). That is the same unless an action reads $1 after
-# writing into $$: the rules whose action names both are listed with their
-# code, for ScGrammarQuiet.cpp to check against the ones known to read first.
-set(result_decl "  YYSTYPE yyval;\n")
-string(FIND "${text}" "${result_decl}" at)
-string(FIND "${text}" "${result_decl}" at_last REVERSE)
-if(at EQUAL -1 OR NOT at EQUAL at_last)
-  fail("the result of an action is not declared where it was expected")
-endif()
+# the parser would copy it to afterwards (SC_BEGIN_REDUCTION and
+# SC_END_REDUCTION), and the rule's length comes from the quiet parser's rule
+# table. Building in place is the same unless an action reads $1 after
+# writing into $$: the rules whose action names both are listed below with
+# their code, for ScGrammarQuiet.cpp to check against the ones known to read
+# first.
 string(REGEX REPLACE "([^A-Za-z0-9_])yyval([^A-Za-z0-9_])" "\\1(*yyvalp)\\2" direct_switch "${switch_text}")
 string(REGEX REPLACE "([^A-Za-z0-9_])yyval([^A-Za-z0-9_])" "\\1(*yyvalp)\\2" direct_switch "${direct_switch}")
-string(REPLACE "${switch_text}" "${direct_switch}" chained "${chained}")
-string(REPLACE "  yyval = yyvsp[1-yylen];\n\n\n  YY_REDUCE_PRINT (yyn);\n"
-               "  SC_BEGIN_REDUCTION ();\n\n\n  YY_REDUCE_PRINT (yyn);\n" chained "${chained}")
-string(REPLACE "  YYPOPSTACK (yylen);\n  yylen = 0;\n\n  *++yyvsp = yyval;\n"
-               "  SC_END_REDUCTION ();\n  yylen = 0;\n\n\n" chained "${chained}")
-
-# The length of the rule comes from the quiet parser's own rule table.
-set(rule_length "  yylen = yyr2[yyn];\n")
-string(FIND "${chained}" "${rule_length}" at)
-string(FIND "${chained}" "${rule_length}" at_last REVERSE)
-if(at EQUAL -1 OR NOT at EQUAL at_last)
-  fail("the length of the rule is not taken where it was expected")
-endif()
-string(REPLACE "${rule_length}" "  yylen = SC_RULE_LENGTH (yyn);\n" chained "${chained}")
-string(REPLACE "${result_decl}" "  YYSTYPE yyval; YYSTYPE *yyvalp = &yyval;\n" chained "${chained}")
+replace_once(chained "${switch_text}" "${direct_switch}" "the action switch")
+replace_once(chained "  yyval = yyvsp[1-yylen];\n" "  SC_BEGIN_REDUCTION ();\n" "the default value")
+replace_once(chained "  YYPOPSTACK (yylen);\n  yylen = 0;\n\n  *++yyvsp = yyval;\n"
+             "  SC_END_REDUCTION ();\n  yylen = 0;\n\n\n" "the end of a reduction")
+replace_once(chained "  yylen = yyr2[yyn];\n" "  yylen = SC_RULE_LENGTH (yyn);\n" "the length of the rule")
+replace_once(chained "  YYSTYPE yyval;\n" "  YYSTYPE yyval; YYSTYPE *yyvalp = &yyval;\n"
+             "the result of an action")
 
 set(first_and_result "")
 set(rest "${switch_text}")

@@ -1,18 +1,24 @@
-// The grammar's parse function once more, without the -dx trace: the tables
-// and the actions are those of the traced one, byte for byte, but none of the
-// trace's checks sit in the parser loop. Parser::runGrammar picks it whenever
-// no trace is asked for.
+// The grammar's parse function once more, without the -dx trace: the automaton
+// and the actions are those of the traced one, but none of the trace's checks
+// sit in the parser loop. Parser::runGrammar picks it whenever no trace is
+// asked for.
 //
-// It is compiled from a copy of the generated parser (made by the build) with
-// one call after the goto of every reduction. The expression grammar climbs
-// its precedence levels through rules such as `sum: product` without code of
-// their own: each of them pops a symbol, pushes the same value back and goes
-// to the next state. With the lookahead token known (or in states that reduce
-// without one), such a chain of reductions always ends in the same state for
-// the same state below it, state reached and token, and the stack keeps its
-// depth and its values. The call jumps to that end at once, so that every
-// shift, every other reduction and every error happens in the same state as
-// in the traced parser, and with the same messages.
+// It is compiled from a copy of the generated parser (made by the build,
+// compiler/front/cmake/ChainGrammar.cmake) that differs in a few places:
+// - actions and gotos are looked up in full tables unpacked from Bison's at
+//   compile time, one look each;
+// - a reduction builds its result in the place of its first symbol instead of
+//   aside, unless its code could read $1 after writing $$;
+// - chains of reductions that only pass a value on are skipped. The
+//   expression grammar climbs its precedence levels through rules such as
+//   `sum: product` without code of their own: each of them pops a symbol,
+//   pushes the same value back and goes to the next state. With the lookahead
+//   token known (or in states that reduce without one), such a chain always
+//   ends in the same state for the same state below it, state reached and
+//   token, and the stack keeps its depth and its values. The parser goes to
+//   that end at once,
+// so that every shift, every other reduction and every error happens in the
+// same state as in the traced parser, with the same values and messages.
 #include <atomic>
 #include <cstdint>
 #include <string_view>
