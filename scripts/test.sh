@@ -23,6 +23,12 @@ ctest --preset mingw-i686 || failed="$failed mingw-i686"
 cmake --preset mingw-x64
 cmake --build --preset mingw-x64 -j "$jobs" --target zplat zmatlxlib0700 zmatlxlib0600
 
+# Release, as shipped: qsc and its libraries profile-guided (a training build
+# first), and every test once more in the optimised build.
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+ctest --test-dir build/release -j "$jobs" --output-on-failure || failed="$failed release"
+
 if [ -n "$failed" ]; then
     echo "Tests failed in:$failed" >&2
     exit 1
