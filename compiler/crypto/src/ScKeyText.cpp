@@ -107,7 +107,8 @@ int ScDeriveKey(std::string_view keyText, int keyNumber, std::vector<uint8_t>& k
 
 std::vector<uint8_t> ScPadKey(const uint8_t* key, size_t length) {
     std::vector<uint8_t> padded(ScPaddedKeyLength(length), 0);
-    if (length)
+    // The rounding wraps for a length near the top of size_t: nothing is copied then.
+    if (length && length <= padded.size())
         std::copy(key, key + length, padded.end() - ptrdiff_t(length));
     return padded;
 }
