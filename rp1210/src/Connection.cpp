@@ -334,6 +334,10 @@ void Library::rxThreadMain(rpChannel& c) {
 void Library::onTransmitAck(rpChannel& c, uint32_t id, const uint8_t* data, uint32_t dlc,
                             uint32_t flags, uint32_t time) {
     rpTrace("rxThread:  Received a Transmit ACK message\n");
+    // Whether the message is echoed is decided as its acknowledgement comes
+    // in: the loop below may let the sender go on, and a message sent before
+    // an application turns echo on must not come back after it.
+    const bool echo = c.echo != 0;
     uint32_t length = dlc < 8 ? dlc : 8;
     for (;;) {
         long sentId = 0;
@@ -369,7 +373,7 @@ void Library::onTransmitAck(rpChannel& c, uint32_t id, const uint8_t* data, uint
         }
     }
     rpTrace("rxThread: Exited GetMessage loop\n");
-    if (c.echo) {
+    if (echo) {
         rpTrace("rxThread: Echo is turned on\n");
         bool wasEmpty = c.rxBuffer->isEmpty(kSelectCommitBoth);
         if (c.rxBuffer->AddMessage(static_cast<long>(id), dlc, const_cast<uint8_t*>(data), flags,
