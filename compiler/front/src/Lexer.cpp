@@ -199,59 +199,9 @@ int Parser::nextToken(ScValue* value) {
     // internalName, set by __internal: the next identifier, after blanks and
     // newlines only, gets a blank in front of its text.
     Input* in = input_;
+    // nextToken has taken what its first look can; everything here goes
+    // character by character.
     for (;;) {
-        // Fast path over the buffer: blanks, then a name or a decimal integer
-        // that ends inside it. Anything else, and a token that reaches the
-        // limit, goes the character-by-character way below.
-        {
-            const unsigned char* p = in->cursor();
-            const unsigned char* limit = in->limit();
-            int lines = 0;
-            while (p < limit && skippedBetweenTokens(*p)) {
-                lines += *p == '\n';
-                ++p;
-            }
-            line_ += lines;
-            in->advanceTo(p);
-            if (p < limit && !internalName) {
-                int first = *p;
-                const unsigned char* q = p + 1;
-                if (kLoneOperatorTable[static_cast<size_t>(first)]) {
-                    in->advanceTo(q);
-                    storeTokenPosition();
-                    return first;
-                }
-                if (scStartsName(first)) {
-                    while (q < limit && kInNameTable[*q])
-                        ++q;
-                    if (q < limit) {
-                        in->advanceTo(q);
-                        storeTokenPosition();
-                        bool marker = false;
-                        int token =
-                            identifierToken(std::string_view(reinterpret_cast<const char*>(p),
-                                                             static_cast<size_t>(q - p)),
-                                            value, &marker);
-                        if (!marker)
-                            return token;
-                        internalName = true;
-                        continue;
-                    }
-                } else if (scIsDigit(first)) {
-                    while (q < limit && scIsDigit(*q))
-                        ++q;
-                    // A dot, an exponent or a hexadecimal prefix needs the full scanner.
-                    if (q < limit && *q != '.' && *q != 'e' && *q != 'E' && *q != 'x' &&
-                        *q != 'X') {
-                        in->advanceTo(q);
-                        storeTokenPosition();
-                        return decimalToken(std::string_view(reinterpret_cast<const char*>(p),
-                                                             static_cast<size_t>(q - p)),
-                                            value);
-                    }
-                }
-            }
-        }
         int c = in->next();
         if (c == '\n') {
             ++line_;
