@@ -234,34 +234,13 @@ constexpr RuleTables kRules = makeRuleTables();
 
 // The rule that Bison reduces by in `state` with `token`, when it is a unit
 // rule that only passes its value on; 0 for anything else (a shift, an error,
-// another rule, or a state that would read the token first).
+// another rule, or a state that would read the token first). A state that
+// reduces without reading has its default rule in every column of its row.
 int passingRule(int state, int token) {
-    int n = yypact[state];
-    int rule;
-    if (yypact_value_is_default(n)) {
-        rule = yydefact[state];
-    } else {
-        if (token == kNoToken)
-            return 0;
-        n += token;
-        if (n < 0 || YYLAST < n || yycheck[n] != token) {
-            rule = yydefact[state];
-        } else {
-            n = yytable[n];
-            if (n > 0 || yytable_value_is_error(n))
-                return 0;
-            rule = -n;
-        }
-    }
-    return rule > 0 && kRules.rule[rule].passes ? rule : 0;
-}
-
-// The state after the reduction by `rule` above the state `below`, as the
-// parser's goto computes it.
-int gotoState(int below, int rule) {
-    const int lhs = yyr1[rule] - YYNTOKENS;
-    const int i = yypgoto[lhs] + below;
-    return 0 <= i && i <= YYLAST && yycheck[i] == below ? yytable[i] : yydefgoto[lhs];
+    if (token == kNoToken)
+        return kRules.passesUnread[state];
+    const int action = kFull.action[state][token];
+    return action < 0 && kRules.rule[-action].passes ? -action : 0;
 }
 
 int followChain(int below, int state, int token) {
@@ -271,7 +250,7 @@ int followChain(int below, int state, int token) {
         const int rule = passingRule(state, token);
         if (rule == 0)
             break;
-        state = gotoState(below, rule);
+        state = scGoto(below, rule);
     }
     return state;
 }
